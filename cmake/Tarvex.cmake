@@ -42,6 +42,10 @@ function(tarvex_version_resource target)
     TARVEX_VERSION_PATCH=${patch})
 endfunction()
 
+# A test fails, it never hangs: every test is stopped after this many
+# seconds unless it names a time of its own.
+set(TARVEX_TEST_TIMEOUT 900)
+
 # tarvex_test(name SOURCES ... DEPS ...): a GoogleTest binary run by ctest,
 # linked with the shared test support (tests/support).
 function(tarvex_test name)
@@ -54,6 +58,7 @@ function(tarvex_test name)
     TARVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARVEX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${TARVEX_TEST_TIMEOUT})
 endfunction()
 
 # tarvex_test_module(name [BESIDE]): the test loads the library module,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
 
@@ -40,15 +41,15 @@ class LinuxNamesTest : public PacketWindowTest {
       timer->deleteLater();
       timer->stop();
       ASSERT_NE(files, nullptr) << "no file dialog is shown";
-      // A folder is picked by entering it.
-      if (files->fileMode() == QFileDialog::Directory) {
-        files->setDirectory(QString::fromUtf8(utf8));
-      } else {
-        files->selectFile(QString::fromUtf8(utf8));
-      }
-      // The dialog checks what was picked, as on the user's click; what
-      // is missing it would report in a box of its own, which no test
-      // answers.
+      // The whole path is typed, as a user may type it: the dialog then
+      // takes exactly that path whether or not its model has listed the
+      // folder yet. A name typed alone would be taken relative to the
+      // process's folder until the listing selects it, and the dialog would
+      // report it missing in a box of its own.
+      files->setDirectory(QString::fromStdString(fs::path(utf8).parent_path().string()));
+      auto* typed = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(typed, nullptr);
+      typed->setText(QString::fromUtf8(utf8));
       if (QFileInfo::exists(QString::fromUtf8(utf8))) {
         QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
       } else {
