@@ -1,0 +1,439 @@
+#include "tests/support/system_call_faults.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+struct Rule {
+  std::string call;
+  std::string part;
+  int error = 0;
+  long nth = 0;  // 0: every matching call
+  long seen = 0;
+};
+
+// Lives for the whole process, destructors included: the C library keeps
+// calling in while statics go.
+struct State {
+  std::mutex mutex;
+  std::vector<Rule> rules;
+  std::string trace_part;
+  bool tracing = false;
+  std::vector<std::string> trace;
+  std::string trace_file;  // a child's, appended to line by line
+};
+
+State& Shared() {
+  static State* state = new State;
+  return *state;
+}
+
+// Set while either is armed, so that an unarmed call costs one load.
+std::atomic<bool> active{false};
+// A hook that calls the C library itself is not hooked again.
+thread_local bool inside = false;
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+#define REAL(name) static const auto real_##name = Next<decltype(&::name)>(#name)
+
+const struct {
+  const char* name;
+  int value;
+} kErrors[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EPERM", EPERM},
+               {"EROFS", EROFS},   {"EDQUOT", EDQUOT}, {"ENOENT", ENOENT}, {"EEXIST", EEXIST},
+               {"ENOMEM", ENOMEM}, {"EINTR", EINTR},   {"EBADF", EBADF},   {"ENOTDIR", ENOTDIR}};
+
+int ErrorOf(const std::string& text) {
+  for (const auto& known : kErrors) {
+    if (text == known.name) return known.value;
+  }
+  return std::atoi(text.c_str());
+}
+
+std::vector<Rule> ParseRules(const std::string& text) {
+  std::vector<Rule> rules;
+  std::stringstream all(text);
+  std::string one;
+  while (std::getline(all, one, ';')) {
+    if (one.empty()) continue;
+    std::vector<std::string> fields;
+    std::stringstream parts(one);
+    std::string field;
+    while (std::getline(parts, field, ':')) fields.push_back(field);
+    if (fields.size() < 3) std::abort();  // a test's own mistake
+    Rule rule;
+    rule.call = fields[0];
+    rule.part = fields[1];
+    rule.error = ErrorOf(fields[2]);
+    if (fields.size() > 3) rule.nth = std::atol(fields[3].c_str());
+    rules.push_back(rule);
+  }
+  return rules;
+}
+
+void Refresh(State& state) { active = !state.rules.empty() || state.tracing; }
+
+std::string FdPath(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t got = ::readlink(link, target, sizeof target - 1);
+  return got > 0 ? std::string(target, static_cast<size_t>(got)) : std::string();
+}
+
+std::string AtPath(int dir, const char* path) {
+  if (path == nullptr) return {};
+  if (path[0] == '/' || dir == AT_FDCWD) return path;
+  return FdPath(dir) + "/" + path;
+}
+
+void Record(State& state, const std::string& line) {
+  if (state.trace_file.empty()) {
+    state.trace.push_back(line);
+    return;
+  }
+  REAL(open);
+  REAL(write);
+  REAL(close);
+  const int fd =
+      real_open(state.trace_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string text = line + "\n";
+  (void)!real_write(fd, text.data(), text.size());
+  real_close(fd);
+}
+
+// The error to fail the call with, or 0; records the call when traced.
+int Check(const char* call, const std::string& path, const std::string& second = {}) {
+  if (!active || inside) return 0;
+  inside = true;
+  const int saved = errno;
+  State& state = Shared();
+  int error = 0;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (Rule& rule : state.rules) {
+      if (rule.call != call) continue;
+      if (path.find(rule.part) == std::string::npos && second.find(rule.part) == std::string::npos)
+        continue;
+      ++rule.seen;
+      if (rule.nth == 0 || rule.seen == rule.nth) {
+        error = rule.error;
+        break;
+      }
+    }
+    if (state.tracing &&
+        (path.find(state.trace_part) != std::string::npos ||
+         (!second.empty() && second.find(state.trace_part) != std::string::npos))) {
+      std::string line = std::string(call) + " " + path;
+      if (!second.empty()) line += " " + second;
+      if (error != 0) line += " = " + std::to_string(error);
+      Record(state, line);
+    }
+  }
+  errno = saved;
+  inside = false;
+  return error;
+}
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+mode_t ModeOf(int flags, va_list modes) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(modes, mode_t) : 0;
+}
+
+// A child started by FaultEnvironment arms itself before main.
+__attribute__((constructor)) void ArmFromEnvironment() {
+  const char* rules = std::getenv("TARVEX_FAULTS");
+  const char* trace = std::getenv("TARVEX_FAULT_TRACE");
+  if (rules == nullptr && trace == nullptr) return;
+  State& state = Shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (rules != nullptr) state.rules = ParseRules(rules);
+  if (trace != nullptr && *trace != '\0') {
+    state.tracing = true;
+    state.trace_file = trace;
+    const char* part = std::getenv("TARVEX_FAULT_TRACE_PART");
+    state.trace_part = part != nullptr ? part : "";
+  }
+  Refresh(state);
+}
+
+}  // namespace
+
+void SetSystemCallFaults(const std::string& rules) {
+  State& state = Shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.rules = ParseRules(rules);
+  Refresh(state);
+}
+
+void TraceSystemCalls(const std::string& part) {
+  State& state = Shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.tracing = !part.empty();
+  state.trace_part = part;
+  state.trace.clear();
+  Refresh(state);
+}
+
+std::vector<std::string> TracedSystemCalls() {
+  State& state = Shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.trace;
+}
+
+std::string FaultEnvironment(const std::string& rules, const std::string& trace_file,
+                             const std::string& trace_part) {
+  // A child built with AddressSanitizer wants its runtime first; the
+  // preloaded hooks come before it, which it is told to allow.
+  std::string words = "env LD_PRELOAD='" TARVEX_FAULT_PRELOAD "' TARVEX_FAULTS='" + rules + "'";
+  words += " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  if (!trace_file.empty()) {
+    words +=
+        " TARVEX_FAULT_TRACE='" + trace_file + "' TARVEX_FAULT_TRACE_PART='" + trace_part + "'";
+  }
+  return words + " ";
+}
+
+std::vector<std::string> TracedSystemCalls(const std::string& trace_file) {
+  std::vector<std::string> lines;
+  std::ifstream in(trace_file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The hooks, with the C library's own declarations.
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const mode_t mode = ModeOf(flags, modes);
+  va_end(modes);
+  REAL(open);
+  if (const int error = Check("open", path)) return Fail(error);
+  return real_open(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const mode_t mode = ModeOf(flags, modes);
+  va_end(modes);
+  REAL(open64);
+  if (const int error = Check("open", path)) return Fail(error);
+  return real_open64(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const mode_t mode = ModeOf(flags, modes);
+  va_end(modes);
+  REAL(openat);
+  if (const int error = Check("open", AtPath(dir, path))) return Fail(error);
+  return real_openat(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list modes;
+  va_start(modes, flags);
+  const mode_t mode = ModeOf(flags, modes);
+  va_end(modes);
+  REAL(openat64);
+  if (const int error = Check("open", AtPath(dir, path))) return Fail(error);
+  return real_openat64(dir, path, flags, mode);
+}
+
+int mkdir(const char* path, mode_t mode) noexcept {
+  REAL(mkdir);
+  if (const int error = Check("mkdir", path)) return Fail(error);
+  return real_mkdir(path, mode);
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) noexcept {
+  REAL(mkdirat);
+  if (const int error = Check("mkdir", AtPath(dir, path))) return Fail(error);
+  return real_mkdirat(dir, path, mode);
+}
+
+int stat(const char* path, struct stat* buffer) noexcept {
+  REAL(stat);
+  if (const int error = Check("stat", path)) return Fail(error);
+  return real_stat(path, buffer);
+}
+
+int stat64(const char* path, struct stat64* buffer) noexcept {
+  REAL(stat64);
+  if (const int error = Check("stat", path)) return Fail(error);
+  return real_stat64(path, buffer);
+}
+
+int lstat(const char* path, struct stat* buffer) noexcept {
+  REAL(lstat);
+  if (const int error = Check("stat", path)) return Fail(error);
+  return real_lstat(path, buffer);
+}
+
+int lstat64(const char* path, struct stat64* buffer) noexcept {
+  REAL(lstat64);
+  if (const int error = Check("stat", path)) return Fail(error);
+  return real_lstat64(path, buffer);
+}
+
+int fstatat(int dir, const char* path, struct stat* buffer, int flags) noexcept {
+  REAL(fstatat);
+  if (const int error = Check("stat", AtPath(dir, path))) return Fail(error);
+  return real_fstatat(dir, path, buffer, flags);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* buffer, int flags) noexcept {
+  REAL(fstatat64);
+  if (const int error = Check("stat", AtPath(dir, path))) return Fail(error);
+  return real_fstatat64(dir, path, buffer, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  REAL(write);
+  if (active && !inside) {
+    if (const int error = Check("write", FdPath(fd))) return Fail(error);
+  }
+  return real_write(fd, data, size);
+}
+
+int fsync(int fd) {
+  REAL(fsync);
+  if (active && !inside) {
+    if (const int error = Check("fsync", FdPath(fd))) return Fail(error);
+  }
+  return real_fsync(fd);
+}
+
+int fdatasync(int fd) {
+  REAL(fdatasync);
+  if (active && !inside) {
+    if (const int error = Check("fsync", FdPath(fd))) return Fail(error);
+  }
+  return real_fdatasync(fd);
+}
+
+// A failed close still releases the descriptor, as the kernel's does.
+int close(int fd) {
+  REAL(close);
+  int error = 0;
+  if (active && !inside) error = Check("close", FdPath(fd));
+  const int result = real_close(fd);
+  return error != 0 ? Fail(error) : result;
+}
+
+int rename(const char* from, const char* to) noexcept {
+  REAL(rename);
+  if (const int error = Check("rename", from, to)) return Fail(error);
+  return real_rename(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+  REAL(renameat);
+  if (const int error = Check("rename", AtPath(from_dir, from), AtPath(to_dir, to)))
+    return Fail(error);
+  return real_renameat(from_dir, from, to_dir, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+              unsigned int flags) noexcept {
+  REAL(renameat2);
+  if (const int error = Check("rename", AtPath(from_dir, from), AtPath(to_dir, to)))
+    return Fail(error);
+  return real_renameat2(from_dir, from, to_dir, to, flags);
+}
+
+int unlink(const char* path) noexcept {
+  REAL(unlink);
+  if (const int error = Check("unlink", path)) return Fail(error);
+  return real_unlink(path);
+}
+
+int unlinkat(int dir, const char* path, int flags) noexcept {
+  REAL(unlinkat);
+  const char* call = (flags & AT_REMOVEDIR) != 0 ? "rmdir" : "unlink";
+  if (const int error = Check(call, AtPath(dir, path))) return Fail(error);
+  return real_unlinkat(dir, path, flags);
+}
+
+int rmdir(const char* path) noexcept {
+  REAL(rmdir);
+  if (const int error = Check("rmdir", path)) return Fail(error);
+  return real_rmdir(path);
+}
+
+DIR* opendir(const char* path) {
+  REAL(opendir);
+  if (const int error = Check("opendir", path)) {
+    errno = error;
+    return nullptr;
+  }
+  return real_opendir(path);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  REAL(fopen);
+  if (const int error = Check("fopen", path)) {
+    errno = error;
+    return nullptr;
+  }
+  return real_fopen(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  REAL(fopen64);
+  if (const int error = Check("fopen", path)) {
+    errno = error;
+    return nullptr;
+  }
+  return real_fopen64(path, mode);
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  REAL(fwrite);
+  if (active && !inside) {
+    if (const int error = Check("fwrite", FdPath(::fileno(stream)))) {
+      errno = error;
+      return 0;
+    }
+  }
+  return real_fwrite(data, size, count, stream);
+}
+
+int fclose(FILE* stream) {
+  REAL(fclose);
+  int error = 0;
+  if (active && !inside) error = Check("fclose", FdPath(::fileno(stream)));
+  const int result = real_fclose(stream);
+  if (error == 0) return result;
+  errno = error;
+  return EOF;
+}
+
+}  // extern "C"
