@@ -28,8 +28,11 @@ std::string MakeFolder() {
 }  // namespace
 
 const std::string& FuzzFolder() {
-  static const std::string folder = MakeFolder();
-  return folder;
+  // Never destroyed: the exit handler that removes the folder was
+  // registered before this name was made, so it runs after a static's
+  // destructor would have freed the name.
+  static const std::string* const folder = new std::string(MakeFolder());
+  return *folder;
 }
 
 std::string WriteFuzzFile(const std::string& name, const uint8_t* data, size_t size) {
