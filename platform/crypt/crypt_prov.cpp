@@ -171,7 +171,9 @@ bool CryptImportPemKey(HCRYPTPROV prov, std::string_view pem, HCRYPTKEY* key) {
   if (key != nullptr) *key = nullptr;
   if (prov == nullptr) return Fail(ERROR_INVALID_HANDLE);
   if (!prov->container) return Fail(NTE_BAD_KEYSET);
-  if (crypt_detail::HasPrivateKey(*prov->container)) return Fail(NTE_EXISTS);
+  bool has_key = true;
+  if (!crypt_detail::HasPrivateKey(*prov->container, &has_key)) return false;
+  if (has_key) return Fail(NTE_EXISTS);
   PkeyPtr parsed = crypt_detail::ParsePrivateKey(pem);
   if (!parsed || !crypt_detail::StorePrivateKey(*prov->container, parsed.get())) return false;
   if (key != nullptr) *key = new crypt_detail::KeyContext{*prov->container, std::move(parsed)};

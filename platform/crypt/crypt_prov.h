@@ -43,9 +43,12 @@ constexpr uint32_t KP_CERTIFICATE = 26;
 // null, empty or kGostProviderName, the type kGostProviderType
 // (else NTE_KEYSET_NOT_DEF / NTE_PROV_TYPE_NOT_DEF). A container name needs
 // no CRYPT_VERIFYCONTEXT and is required without it; CRYPT_NEWKEYSET
-// creates the container (NTE_EXISTS when it is there), CRYPT_DELETEKEYSET
+// creates the container in one step that fails with NTE_EXISTS when it is
+// there, so that of two creations of one name one fails; CRYPT_DELETEKEYSET
 // deletes it with its key and certificate (`*prov` stays null); otherwise a
-// missing container fails with NTE_BAD_KEYSET. Other flags: NTE_BAD_FLAGS.
+// missing container fails with NTE_BAD_KEYSET. A container that the files
+// cannot tell to be there or not fails with the system's error. Other
+// flags: NTE_BAD_FLAGS.
 bool CryptAcquireContextA(HCRYPTPROV* prov, const char* container, const char* provider_name,
                           uint32_t prov_type, uint32_t flags);
 // Flags must be 0. Keys taken from the context stay usable.
@@ -71,10 +74,10 @@ bool CryptDestroyKey(HCRYPTKEY key);
 
 // Not a platform call: puts an existing GOST R 34.10-2001 private key
 // (PKCS#8 or traditional PEM, not encrypted) into the context's container,
-// which must not hold a key yet (NTE_EXISTS; a verify context:
-// NTE_BAD_KEYSET). Any other key or text fails
-// with NTE_BAD_DATA (NTE_BAD_ALGID for a key of another algorithm). `key`
-// may be null.
+// which must not hold a key yet (NTE_EXISTS, or the system's error when
+// its files cannot tell; a verify context: NTE_BAD_KEYSET). Any other key
+// or text fails with NTE_BAD_DATA (NTE_BAD_ALGID for a key of another
+// algorithm). `key` may be null.
 bool CryptImportPemKey(HCRYPTPROV prov, std::string_view pem, HCRYPTKEY* key);
 
 // Not a platform call: the private key of the container that the

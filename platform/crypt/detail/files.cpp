@@ -102,14 +102,44 @@ bool EnsureFolder(const std::string& path) {
 
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  if (!ReadFolder(path, &names)) names.clear();
   return names;
+}
+
+bool ReadFolder(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) return FailWithErrno();
+  for (;;) {
+    // readdir tells its end from its failure only by errno.
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return FailWithErrno();
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+bool MakeFolder(const std::string& path) {
+  const std::string parent = Parent(path);
+  if (!EnsureFolder(parent)) return false;
+  if (!IsWritableFolder(parent)) {
+    errno = EACCES;
+    return FailWithErrno();
+  }
+  if (::mkdir(path.c_str(), 0755) != 0) return FailWithErrno();
+  return true;
+}
+
+bool PathExists(const std::string& path, bool* exists) {
+  struct stat st {};
+  *exists = ::lstat(path.c_str(), &st) == 0;
+  return *exists || errno == ENOENT || FailWithErrno();
 }
 
 }  // namespace crypt_detail

@@ -27,5 +27,16 @@ bool FolderExists(const std::string& path);
 // The names in the folder (no "." or ".."), sorted bytewise; a missing
 // folder gives none.
 std::vector<std::string> ListFolder(const std::string& path);
+// The same names, or false when the folder cannot be read
+// (ERROR_FILE_NOT_FOUND when it is missing).
+bool ReadFolder(const std::string& path, std::vector<std::string>* names);
+
+// Makes the folder (mode 0755) in one step that fails with
+// ERROR_ALREADY_EXISTS when anything is there, after its missing parents as
+// EnsureFolder makes them, so that of two callers only one makes it.
+bool MakeFolder(const std::string& path);
+// Whether anything is at `path` (a link itself counts); false when the
+// system cannot tell, which is never taken for "absent".
+bool PathExists(const std::string& path, bool* exists);
 
 }  // namespace crypt_detail

@@ -53,9 +53,12 @@ bool FindContainer(bool machine, std::string_view name, Container* container) {
   if (keys.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string folder = keys + "/" + Sha1Hex(name);
   std::string stored;
-  if (!ReadWholeFile(folder + kNameFile, &stored) || stored != name) {
-    return Fail(NTE_BAD_KEYSET);
+  if (!ReadWholeFile(folder + kNameFile, &stored)) {
+    const uint32_t error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Fail(NTE_BAD_KEYSET)
+                                                                          : false;
   }
+  if (stored != name) return Fail(NTE_BAD_KEYSET);
   *container = Container{folder, std::string(name), machine};
   return true;
 }
@@ -64,15 +67,31 @@ bool CreateContainer(bool machine, std::string_view name, Container* container) 
   const std::string keys = KeySetFolder(machine);
   if (keys.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const std::string folder = keys + "/" + Sha1Hex(name);
-  if (FolderExists(folder)) return Fail(NTE_EXISTS);
-  if (!EnsureFolder(folder) || !WriteFileAtomic(folder + kNameFile, name, 0600)) return false;
-  *container = Container{folder, std::string(name), machine};
+  // No look first: a look that cannot tell would be taken for "absent",
+  // and between a look and the making another caller may make it.
+  if (!MakeFolder(folder)) {
+    return GetLastError() == ERROR_ALREADY_EXISTS ? Fail(NTE_EXISTS) : false;
+  }
+  Container made{folder, std::string(name), machine};
+  if (!WriteFileAtomic(folder + kNameFile, name, 0600)) {
+    // The folder and all in it are this call's own.
+    const uint32_t error = GetLastError();
+    DeleteContainer(made);
+    return Fail(error);
+  }
+  *container = std::move(made);
   return true;
 }
 
 bool DeleteContainer(const Container& container) {
-  for (const std::string& name : ListFolder(container.folder)) {
-    if (!RemoveFile(container.folder + "/" + name)) return false;
+  std::vector<std::string> files;
+  if (!ReadFolder(container.folder, &files)) return false;
+  // A deletion that stops half-way leaves the container still named: it is
+  // listed and can be deleted again.
+  std::stable_partition(files.begin(), files.end(),
+                        [](const std::string& file) { return "/" + file != kNameFile; });
+  for (const std::string& file : files) {
+    if (!RemoveFile(container.folder + "/" + file)) return false;
   }
   if (::rmdir(container.folder.c_str()) != 0) return FailWithErrno();
   return true;
@@ -92,9 +111,8 @@ std::vector<std::string> ListContainers(bool machine) {
   return names;
 }
 
-bool HasPrivateKey(const Container& container) {
-  std::string pem;
-  return ReadWholeFile(container.folder + kKeyFile, &pem);
+bool HasPrivateKey(const Container& container, bool* has) {
+  return PathExists(container.folder + kKeyFile, has);
 }
 
 PkeyPtr ParsePrivateKey(std::string_view pem) {

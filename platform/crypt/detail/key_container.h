@@ -18,10 +18,16 @@ struct Container {
 };
 
 // Each sets the last error when it fails: NTE_BAD_KEYSET for a missing
-// container, NTE_EXISTS for one that is there, errno's code for the files.
+// container, NTE_EXISTS for one that is there, errno's code for the files,
+// also where they cannot tell whether the container is there.
 bool FindContainer(bool machine, std::string_view name, Container* container);
+// Makes the container's folder in one step that fails when it is there, so
+// that of two callers only one makes it; a failure after that step takes
+// away what the call made.
 bool CreateContainer(bool machine, std::string_view name, Container* container);
+// Removes the container's files, its name last, and its folder.
 bool DeleteContainer(const Container& container);
+
 // The names of the key set's containers, bytewise sorted.
 std::vector<std::string> ListContainers(bool machine);
 
@@ -30,7 +36,8 @@ PkeyPtr LoadPrivateKey(const Container& container);
 // A key parsed from PEM text: NTE_BAD_DATA, or NTE_BAD_ALGID for a key that
 // is not GOST R 34.10-2001.
 PkeyPtr ParsePrivateKey(std::string_view pem);
-bool HasPrivateKey(const Container& container);
+// False when the system cannot tell.
+bool HasPrivateKey(const Container& container, bool* has);
 bool StorePrivateKey(const Container& container, EVP_PKEY* key);
 bool StoreCertificate(const Container& container, std::string_view der);
 // The certificate's public key is the key's.

@@ -4,7 +4,9 @@
 //       puts the GOST R 34.10-2001 private key (PEM, not encrypted) and its
 //       certificate (PEM or DER) into a new key container of the current
 //       user (the machine with --machine), and adds the certificate, bound
-//       to the container, to that key set's personal store "MY"
+//       to the container, to that key set's personal store "MY"; an import
+//       that fails leaves no container behind, and one onto a name that is
+//       taken changes nothing
 //   tarvex-keys list [--machine]
 //       lists the key containers, one name a line, each followed by the
 //       thumbprint and the subject of its certificate in the store "MY",
@@ -94,7 +96,10 @@ int Import(const std::string& container, const std::string& key_file,
   if (!CryptImportPemKey(prov, pem, &key)) {
     result = Failed("Не удалось поместить ключ в контейнер", Utf8ToAnsi(key_file));
   } else if (!CryptSetKeyParam(key, KP_CERTIFICATE, certificate->Encoded(), 0)) {
-    result = Failed("Сертификат не подходит к ключу", Utf8ToAnsi(certificate_file));
+    result =
+        Failed(GetLastError() == NTE_BAD_PUBLIC_KEY ? "Сертификат не подходит к ключу"
+                                                    : "Не удалось поместить сертификат в контейнер",
+               Utf8ToAnsi(certificate_file));
   } else {
     CryptKeyProvInfo info;
     info.ContainerName = AnsiToWide(container);
@@ -117,9 +122,13 @@ int Import(const std::string& container, const std::string& key_file,
   CryptReleaseContext(prov, 0);
   CertFreeCertificateContext(certificate);
   if (result != 0) {
+    // The container is this import's own: the creation above fails for
+    // one that was there.
     HCRYPTPROV ignored = nullptr;
-    CryptAcquireContextA(&ignored, container.c_str(), nullptr, kGostProviderType,
-                         CRYPT_DELETEKEYSET | key_set);
+    if (!CryptAcquireContextA(&ignored, container.c_str(), nullptr, kGostProviderType,
+                              CRYPT_DELETEKEYSET | key_set)) {
+      Failed("Не удалось удалить контейнер", container);
+    }
     return result;
   }
   Print(stdout, "Ключ и сертификат помещены в контейнер [" + container +

@@ -13,7 +13,9 @@
 #include "platform/kernel/last_error.h"
 #include "tests/support/crypt_roots.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/keys_tool.h"
 #include "tests/support/run_command.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/test_pki.h"
 
 namespace {
@@ -176,6 +178,41 @@ TEST_F(CryptProvTest, KeysAreImportedOnlyWhenTheyAreGostAndNew) {
   EXPECT_TRUE(CryptAcquireContextA(&none, "key", nullptr, kGostProviderType, CRYPT_DELETEKEYSET));
   EXPECT_EQ(nullptr, none);
   EXPECT_TRUE(Containers(0).empty());
+}
+
+// The files of a container refuse to be read or looked at: it is never
+// taken for a missing one, nothing is made or written over it, and the
+// system's error says why. A listing leaves it out and goes on.
+TEST_F(CryptProvTest, AContainerThatCannotBeReadIsNeverTakenForMissing) {
+  MakeContainer("есть", "signer");
+  MakeContainer("другой", "signer2");
+  const std::string folder = ContainerFolder(roots_.User(), "есть");
+  HCRYPTPROV prov = nullptr;
+  ASSERT_TRUE(CryptAcquireContextA(&prov, "есть", nullptr, kGostProviderType, 0));
+  SetSystemCallFaults("open:" + folder + ":EACCES;stat:" + folder + ":EACCES");
+  EXPECT_FALSE(CryptImportPemKey(prov, Pki("signer2.key"), nullptr));
+  const uint32_t import_error = GetLastError();
+  HCRYPTPROV other = nullptr;
+  const bool opened = CryptAcquireContextA(&other, "есть", nullptr, kGostProviderType, 0);
+  const uint32_t open_error = GetLastError();
+  const bool made =
+      CryptAcquireContextA(&other, "есть", nullptr, kGostProviderType, CRYPT_NEWKEYSET);
+  const uint32_t make_error = GetLastError();
+  const std::vector<std::string> listed = Containers(0);
+  SetSystemCallFaults("");
+  EXPECT_EQ(ERROR_ACCESS_DENIED, import_error);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(ERROR_ACCESS_DENIED, open_error);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(NTE_EXISTS, make_error);
+  EXPECT_EQ(std::vector<std::string>{"другой"}, listed);
+
+  // The key is still the first one.
+  HCRYPTKEY key = nullptr;
+  ASSERT_TRUE(CryptGetUserKey(prov, AT_KEYEXCHANGE, &key));
+  EXPECT_TRUE(CryptSetKeyParam(key, KP_CERTIFICATE, Pki("signer.cer"), 0));
+  CryptDestroyKey(key);
+  CryptReleaseContext(prov, 0);
 }
 
 TEST_F(CryptProvTest, AnAbsentProviderAcquiresNothingAndLeavesNoRegistryKeys) {
