@@ -112,7 +112,9 @@ bool CryptGetProvParam(HCRYPTPROV prov, uint32_t param, uint8_t* data, uint32_t*
     case PP_ENUMCONTAINERS: {
       if ((flags & ~CRYPT_FIRST) != 0) return Fail(NTE_BAD_FLAGS);
       if ((flags & CRYPT_FIRST) || !prov->listed) {
-        prov->listing = crypt_detail::ListContainers(prov->machine);
+        // What cannot be read is left out rather than failing the whole
+        // listing: a catalogue of keys shows those it can use.
+        prov->listing = crypt_detail::ListContainers(prov->machine).names;
         prov->position = 0;
         prov->listed = true;
       }

@@ -55,7 +55,8 @@ bool CryptAcquireContextA(HCRYPTPROV* prov, const char* container, const char* p
 bool CryptReleaseContext(HCRYPTPROV prov, uint32_t flags);
 
 // PP_ENUMCONTAINERS (CRYPT_FIRST starts over from a fresh listing of the
-// context's key set, in name order; ERROR_NO_MORE_ITEMS after the last;
+// context's key set, in name order, of the containers the caller can read:
+// one whose files refuse it is left out; ERROR_NO_MORE_ITEMS after the last;
 // a name with its zero byte longer than `*size` fails with ERROR_MORE_DATA
 // and stays the next one), PP_NAME (the provider name with its zero
 // byte) and PP_PROVTYPE (4 bytes, little-endian). With a null `data`,

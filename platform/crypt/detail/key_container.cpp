@@ -43,6 +43,11 @@ bool SameContainer(const CryptKeyProvInfo& a, const CryptKeyProvInfo& b) {
          a.ProvType == b.ProvType && a.Flags == b.Flags && a.KeySpec == b.KeySpec;
 }
 
+// A folder named as CreateContainer names one: 40 upper-case hex digits.
+bool IsContainerFolder(const std::string& entry) {
+  return entry.size() == 40 && entry.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
 // Encrypted keys are refused rather than prompting for a password.
 int NoPassword(char*, int, int, void*) { return 0; }
 
@@ -97,18 +102,33 @@ bool DeleteContainer(const Container& container) {
   return true;
 }
 
-std::vector<std::string> ListContainers(bool machine) {
-  std::vector<std::string> names;
-  const std::string keys = KeySetFolder(machine);
-  if (keys.empty()) return names;
-  for (const std::string& entry : ListFolder(keys)) {
-    std::string name;
-    if (ReadWholeFile(keys + "/" + entry + kNameFile, &name) && Sha1Hex(name) == entry) {
-      names.push_back(std::move(name));
+KeySetListing ListContainers(bool machine) {
+  KeySetListing listing{KeySetFolder(machine), {}, {}};
+  const std::string& keys = listing.folder;
+  if (keys.empty()) return listing;
+  std::vector<std::string> entries;
+  if (!ReadFolder(keys, &entries)) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      listing.unreadable.emplace_back(keys, GetLastError());
     }
+    return listing;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  for (const std::string& entry : entries) {
+    if (!IsContainerFolder(entry)) continue;
+    const std::string folder = keys + "/" + entry;
+    std::string name;
+    if (ReadWholeFile(folder + kNameFile, &name)) {
+      if (Sha1Hex(name) == entry) listing.names.push_back(std::move(name));
+      continue;
+    }
+    const uint32_t error = GetLastError();
+    // A container deleted meanwhile is simply gone.
+    bool there = true;
+    if (error == ERROR_FILE_NOT_FOUND && PathExists(folder, &there) && !there) continue;
+    listing.unreadable.emplace_back(folder, error);
+  }
+  std::sort(listing.names.begin(), listing.names.end());
+  return listing;
 }
 
 bool HasPrivateKey(const Container& container, bool* has) {

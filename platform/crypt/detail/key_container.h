@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/crypt/cert_context.h"
@@ -28,8 +29,17 @@ bool CreateContainer(bool machine, std::string_view name, Container* container);
 // Removes the container's files, its name last, and its folder.
 bool DeleteContainer(const Container& container);
 
-// The names of the key set's containers, bytewise sorted.
-std::vector<std::string> ListContainers(bool machine);
+struct KeySetListing {
+  std::string folder;  // the key set's
+  // The names of the containers, bytewise sorted.
+  std::vector<std::string> names;
+  // The folders that could not be read, each with the system's error code:
+  // the key set's own folder, or a container's whose name cannot be read
+  // (a missing one included, as a killed import leaves it).
+  std::vector<std::pair<std::string, uint32_t>> unreadable;
+};
+// A key set without a folder holds no containers.
+KeySetListing ListContainers(bool machine);
 
 // NTE_NO_KEY when the container holds no key.
 PkeyPtr LoadPrivateKey(const Container& container);

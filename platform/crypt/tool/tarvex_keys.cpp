@@ -10,7 +10,9 @@
 //   tarvex-keys list [--machine]
 //       lists the key containers, one name a line, each followed by the
 //       thumbprint and the subject of its certificate in the store "MY",
-//       indented, which is how the editor's settings know it
+//       indented, which is how the editor's settings know it; a folder of
+//       the key set that cannot be read is named on stderr, and the exit
+//       code is then 1
 //
 // Texts are UTF-8 on the command line and the console, cp1251 inside.
 #include <openssl/err.h>
@@ -25,6 +27,7 @@
 #include "platform/crypt/cert_store.h"
 #include "platform/crypt/crypt_prov.h"
 #include "platform/crypt/detail/files.h"
+#include "platform/crypt/detail/key_container.h"
 #include "platform/crypt/detail/ossl.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/error_codes.h"
@@ -201,31 +204,33 @@ void PrintCertificates(HCERTSTORE store, const std::string& container) {
   }
 }
 
+// Lists what can be read, and fails, as ls does, when part of the key set
+// cannot be read, naming each folder that refused.
 int List(bool machine) {
   HCRYPTPROV prov = nullptr;
   if (!CryptAcquireContextA(&prov, nullptr, nullptr, kGostProviderType,
                             CRYPT_VERIFYCONTEXT | (machine ? CRYPT_MACHINE_KEYSET : 0))) {
     return Failed("Не удалось открыть криптопровайдер", kGostProviderName);
   }
+  CryptReleaseContext(prov, 0);
   const uint32_t location =
       machine ? CERT_SYSTEM_STORE_LOCAL_MACHINE : CERT_SYSTEM_STORE_CURRENT_USER;
   HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, kMsgEncoding, nullptr,
                                    location | CERT_STORE_READONLY_FLAG, u"MY");
-  std::vector<uint8_t> name(4096);
-  uint32_t flags = CRYPT_FIRST;
-  for (;;) {
-    uint32_t size = static_cast<uint32_t>(name.size());
-    if (!CryptGetProvParam(prov, PP_ENUMCONTAINERS, name.data(), &size, flags)) break;
-    const std::string container = reinterpret_cast<const char*>(name.data());
+  const crypt_detail::KeySetListing listing = crypt_detail::ListContainers(machine);
+  for (const std::string& container : listing.names) {
     Print(stdout, container);
     PrintCertificates(store, container);
-    flags = 0;
   }
-  const uint32_t error = GetLastError();
   if (store != nullptr) CertCloseStore(store, 0);
-  CryptReleaseContext(prov, 0);
-  SetLastError(error);
-  return error == ERROR_NO_MORE_ITEMS ? 0 : Failed("Ошибка при перечислении контейнеров", "");
+  int result = 0;
+  for (const auto& [folder, error] : listing.unreadable) {
+    SetLastError(error);
+    result = Failed(folder == listing.folder ? "Не удалось прочитать набор ключей"
+                                             : "Не удалось прочитать контейнер набора ключей",
+                    Utf8ToAnsi(folder));
+  }
+  return result;
 }
 
 }  // namespace

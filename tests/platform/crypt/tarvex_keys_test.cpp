@@ -212,4 +212,41 @@ TEST_F(TarvexKeysTest, AFailedImportKeepsWhatItFoundAndLeavesNothingOfItsOwn) {
   EXPECT_TRUE(Says(Tool("list").output, "застрял\n"));
 }
 
+// A key set that cannot all be read lists what it can, and says which
+// folder refused and why, and fails, as ls does.
+TEST_F(TarvexKeysTest, AListingNamesTheFoldersOfTheKeySetThatCannotBeRead) {
+  for (const auto& [name, signer] : {std::pair{"машинный", "signer"}, {"чужой", "signer2"}}) {
+    ASSERT_EQ(0, Tool(ImportArguments(name, signer, true)).status);
+  }
+  const std::string keys = roots_.Machine() + "/keys";
+  const std::string other = ContainerFolder(roots_.Machine(), "чужой");
+  ASSERT_FALSE(other.empty());
+  const std::string listed = AnsiToUtf8("машинный\n    " + OpensslSha1(PkiPath("signer.cer")) +
+                                        "  C=RU, CN=Иванов Иван Иванович\n");
+  struct Case {
+    std::string rules;
+    std::string listed;
+    std::string said;
+  } cases[] = {
+      {"open:" + other + "/name:EACCES", listed,
+       "Не удалось прочитать контейнер набора ключей [" + other + "]: 0x00000005"},
+      {"opendir:" + keys + ":EACCES", "",
+       "Не удалось прочитать набор ключей [" + keys + "]: 0x00000005"},
+      // A folder that an import killed half-way left without its name.
+      {"open:" + other + "/name:ENOENT", listed,
+       "Не удалось прочитать контейнер набора ключей [" + other + "]: 0x00000002"},
+  };
+  const TempDir said;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rules);
+    const CommandResult list =
+        KeysTool("list --machine 2>" + Quoted(said.File("stderr")), FaultEnvironment(c.rules));
+    EXPECT_EQ(1, list.status);
+    EXPECT_EQ(c.listed, list.output);
+    const std::string text = ReadBytes(said.File("stderr"));
+    EXPECT_TRUE(Says(text, c.said)) << text;
+  }
+  EXPECT_EQ(0, Tool("list --machine").status);
+}
+
 }  // namespace
