@@ -138,7 +138,7 @@ TEST_F(WorkFoldersTest, LeftoversOfCopiesNoLongerRunningGoAndARunningCopysFolder
   }
   fs::create_directory(nested + "/" + AnsiToUtf8("вложенная"));
   WriteBytes(settings + "/" + AnsiToUtf8(ExeBaseName()) + ".ini", "[QUENDA_SETUP]\r\n");
-  WriteBytes(outside.File("чужой.pdf"), "чужой");
+  WriteBytes(outside.File(AnsiToUtf8("чужой.pdf")), "чужой");
   fs::create_directory_symlink(outside.Path(), link);
   WriteBytes(file, "не папка");
   const pid_t holder = HoldInAnotherProcess(held);
@@ -153,7 +153,7 @@ TEST_F(WorkFoldersTest, LeftoversOfCopiesNoLongerRunningGoAndARunningCopysFolder
   EXPECT_TRUE(fs::exists(nested + "/" + AnsiToUtf8("вложенная")));
   EXPECT_TRUE(fs::exists(settings + "/" + AnsiToUtf8(ExeBaseName()) + ".ini"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadBytes(outside.File("чужой.pdf")), "чужой");
+  EXPECT_EQ(ReadBytes(outside.File(AnsiToUtf8("чужой.pdf"))), "чужой");
   EXPECT_EQ(ReadBytes(file), "не папка");
 
   // The other copy killed, its folder is a leftover at the next start.
