@@ -54,17 +54,23 @@ bool FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool TFolderLock::Lock(const std::string& folder, bool wait) {
+bool TFolderLock::Wait(const std::string& folder) { return Take(folder, 0, LOCK_EX); }
+
+bool TFolderLock::Try(const std::string& folder) {
+  return Take(folder, O_NOFOLLOW, LOCK_EX | LOCK_NB);
+}
+
+bool TFolderLock::Take(const std::string& folder, int open_flags, int operation) {
   Unlock();
   // With a trailing "/" the last component would be followed even if it
   // were a link.
   std::string path = SysPath(folder);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | open_flags);
   if (fd < 0) return FailWithErrno();
   int result = 0;
   do {
-    result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    result = ::flock(fd, operation);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     FailWithErrno();
@@ -95,9 +101,10 @@ const std::string& TWorkFolder::Path() {
     throw EditorError("Невозможно создать папку " + base + ": " + LastErrorMessage());
   }
   // A sweep holds the base folder while it sweeps: under that lock no
-  // sweep can find the new folder made but not yet locked.
+  // sweep can find the new folder made but not yet locked. The base is the
+  // user's own and may be a link; the work folder in it never is.
   TFolderLock sweeping;
-  if (!sweeping.Lock(base, true)) {
+  if (!sweeping.Wait(base)) {
     throw EditorError("Невозможно заблокировать папку " + base + ": " + LastErrorMessage());
   }
   std::string made = SysPath(base + kWorkPrefix + "XXXXXX");
@@ -107,7 +114,7 @@ const std::string& TWorkFolder::Path() {
   }
   // mkdtemp replaced only the six ASCII characters.
   const std::string folder = base + kWorkPrefix + made.substr(made.size() - 6) + "/";
-  if (!lock_.Lock(folder, false)) {
+  if (!lock_.Try(folder)) {
     const std::string message = LastErrorMessage();
     RemoveDirectoryA(folder);
     throw EditorError("Невозможно заблокировать папку " + folder + ": " + message);
@@ -134,16 +141,17 @@ void RemoveLeftoverWorkFolders() {
     return;
   }
   TFolderLock sweeping;
-  if (!sweeping.Lock(base, true)) return;
+  if (!sweeping.Wait(base)) return;
   FindData data;
   FindHandle find = FindFirstFileA(base + kWorkMask, data);
   if (!find) return;
   do {
-    // A link is never reported as a folder, so none is followed.
+    // A link is never reported as a folder, and one put in a folder's
+    // place since is not locked through, so none is followed.
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;
     const std::string folder = base + data.cFileName;
     TFolderLock left;
-    if (!left.Lock(folder, false)) continue;
+    if (!left.Try(folder)) continue;
     ClearFolder(folder, false);
     RemoveDirectoryA(folder);
   } while (FindNextFileA(find, data));

@@ -27,13 +27,20 @@ class TFolderLock {
   TFolderLock(const TFolderLock&) = delete;
   TFolderLock& operator=(const TFolderLock&) = delete;
 
-  // Locks `folder` (never through a symbolic link), waiting for the holder
-  // to let go when `wait` is set, else failing at once while it is held.
-  // False and the last error when the folder cannot be opened or locked.
-  bool Lock(const std::string& folder, bool wait);
+  // Locks `folder`, waiting for its holder to let go. The folder and those
+  // above it may be symbolic links: this is for the user's own data
+  // folder, which a dotfile manager may keep elsewhere. False and the last
+  // error when the folder cannot be opened or locked.
+  bool Wait(const std::string& folder);
+  // Locks `folder` at once, never through a symbolic link in its place:
+  // false and the last error while another holds it, or when it cannot be
+  // opened as a folder.
+  bool Try(const std::string& folder);
   void Unlock();
 
  private:
+  bool Take(const std::string& folder, int open_flags, int operation);
+
   int fd_ = -1;
 };
 

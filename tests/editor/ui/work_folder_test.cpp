@@ -166,4 +166,48 @@ TEST_F(WorkFoldersTest, LeftoversOfCopiesNoLongerRunningGoAndARunningCopysFolder
   EXPECT_EQ(ReadBytes(viewed), "%PDF-1.4 расписка");
 }
 
+// A dotfile manager keeps the settings folder elsewhere and links it in,
+// and the configuration folder above it may be a link as well: the work
+// folders are made, locked, cleared and removed inside the link's target,
+// while a work folder's name given to a link still never leads a sweep
+// out of it.
+TEST_F(WorkFoldersTest, ALinkedSettingsFolderHoldsTheWorkFoldersAndItsWorkLinksAreNotFollowed) {
+  TempDir dotfiles;
+  const std::string kept = dotfiles.File("tarvex");
+  fs::create_directory(dotfiles.File("config"));
+  fs::create_directory(kept);
+  const std::string config = dotfiles.File("linked");
+  fs::create_directory_symlink(dotfiles.File("config"), config);
+  fs::create_directory_symlink(kept, config + "/" + AnsiToUtf8(ExeBaseName()));
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+  const std::string left = kept + "/work-left01";
+  fs::create_directory(left);
+  WriteBytes(left + "/" + AnsiToUtf8("заявление.pdf"), "%PDF-1.4");
+  TempDir outside;
+  WriteBytes(outside.File(AnsiToUtf8("чужой.pdf")), "чужой");
+  const std::string link = kept + "/work-link01";
+  fs::create_directory_symlink(outside.Path(), link);
+
+  RemoveLeftoverWorkFolders();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(outside.File(AnsiToUtf8("чужой.pdf"))), "чужой");
+
+  std::string viewed;
+  auto window = Viewing(viewed);
+  ASSERT_FALSE(viewed.empty());
+  const fs::path mine = fs::path(viewed).parent_path();
+  EXPECT_EQ(mine.parent_path(), config + "/" + AnsiToUtf8(ExeBaseName()));
+  EXPECT_EQ(
+      ReadBytes(kept + "/" + mine.filename().string() + "/" + fs::path(viewed).filename().string()),
+      "%PDF-1.4 расписка");
+  EXPECT_FALSE(OthersMayLock(mine));
+  RemoveLeftoverWorkFolders();
+  EXPECT_EQ(ReadBytes(viewed), "%PDF-1.4 расписка");
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_EQ(ReadBytes(outside.File(AnsiToUtf8("чужой.pdf"))), "чужой");
+}
+
 }  // namespace
