@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "editor/model/editor_error.h"
 #include "editor/ui/exe_paths.h"
@@ -53,6 +55,35 @@ TEST(WorkFolderTest, TheWorkFolderIsMadeForTheUserAloneAndNeedsAnAbsoluteHome) {
   TWorkFolder nowhere;
   EXPECT_THROW(nowhere.Path(), EditorError);
   ::setenv("HOME", saved.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// Copies started together: each clears what copies left, then makes its
+// work folder, while the others do the same. flock holds per open file
+// description, so threads of this process, each opening the folders for
+// itself, contend for them as copies do.
+TEST(WorkFolderTest, AFolderBeingMadeIsNeverTakenByASweepRunningMeanwhile) {
+  TempDir dir;
+  ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  std::atomic<int> lost = 0;
+  auto starts = [&lost] {
+    for (int round = 0; round < 400; ++round) {
+      RemoveLeftoverWorkFolders();
+      TWorkFolder work;
+      try {
+        const std::string folder = SysPath(work.Path());
+        std::this_thread::yield();
+        if (!fs::is_directory(folder)) ++lost;
+      } catch (const EditorError&) {
+        ++lost;
+      }
+    }
+  };
+  std::vector<std::thread> others;
+  for (int copy = 1; copy < 4; ++copy) others.emplace_back(starts);
+  starts();
+  for (std::thread& copy : others) copy.join();
+  EXPECT_EQ(lost, 0) << "work folders taken while being made, of 1600";
   ::unsetenv("XDG_CONFIG_HOME");
 }
 
