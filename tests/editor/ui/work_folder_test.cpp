@@ -1,8 +1,9 @@
 // The work folders of copies of the editor running side by side: each copy
 // views into a folder of its own, closing one leaves the others' files, and
 // what copies that did not close left behind is swept while every running
-// copy's folder stays. Another running copy is played by the flock command,
-// which holds a folder as the editor holds its own.
+// copy's folder stays, by the program's own start too. Another running copy
+// is played by the flock command, which holds a folder as the editor holds
+// its own.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -239,6 +240,46 @@ TEST_F(WorkFoldersTest, ALinkedSettingsFolderHoldsTheWorkFoldersAndItsWorkLinksA
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(fs::exists(mine));
   EXPECT_EQ(ReadBytes(outside.File(AnsiToUtf8("чужой.pdf"))), "чужой");
+}
+
+// The program as the user starts it clears what copies that ended without
+// closing left, and only that: another copy's folder, a link named as a
+// work folder and the settings stay.
+TEST_F(WorkFoldersTest, AStartRemovesTheWorkFoldersOfCopiesThatEndedWithoutClosing) {
+  const std::string data = config_.File("TarvexEdit");
+  const std::string left = data + "/work-left01";
+  const std::string held = data + "/work-held01";
+  const std::string link = data + "/work-link01";
+  const std::string settings = data + "/settings/TarvexEdit.ini";
+  TempDir outside;
+  fs::create_directories(data + "/settings");
+  for (const std::string& folder : {left, held}) {
+    fs::create_directory(folder);
+    WriteBytes(folder + "/" + AnsiToUtf8("заявление.pdf"), "%PDF-1.4");
+  }
+  WriteBytes(outside.File(AnsiToUtf8("чужой.pdf")), "чужой");
+  fs::create_directory_symlink(outside.Path(), link);
+  WriteBytes(settings, "[QUENDA_SETUP]\r\n");
+  struct Ended {
+    pid_t pid;
+    ~Ended() { ::kill(pid, SIGKILL); }
+  };
+  const Ended holder{HoldInAnotherProcess(held)};
+  ASSERT_FALSE(OthersMayLock(held));
+
+  const Ended editor{std::stoi(
+      RunCommand(Quoted(TARVEX_EDITOR) + " </dev/null >/dev/null 2>&1 & echo $!").output)};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fs::exists(left) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::exists(left));
+  // The sweep holds the folder until it is done with every entry.
+  ASSERT_EQ(RunCommand("flock -w 30 " + Quoted(data) + " true").status, 0);
+  EXPECT_EQ(ReadBytes(held + "/" + AnsiToUtf8("заявление.pdf")), "%PDF-1.4");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(outside.File(AnsiToUtf8("чужой.pdf"))), "чужой");
+  EXPECT_EQ(ReadBytes(settings), "[QUENDA_SETUP]\r\n");
 }
 
 }  // namespace
