@@ -439,6 +439,37 @@ TEST_F(TarvexDocTest, SaveAsReplacesAnOldPackageOnlyWhenTheNewOneIsMade) {
   EXPECT_TRUE(unnamed.SaveAs(Out("none.zip")));
 }
 
+// A bare name lies in the current folder, which is taken only by its exact
+// cp1251 name: a folder that cp1251 cannot name is refused by name, and a
+// look-alike beside it with "?" in the character's place, which holds a
+// package of that name, is neither read nor written.
+TEST_F(TarvexDocTest, ABareNameInAFolderCp1251CannotNameIsRefusedAndNoLookAlikeIsUsed) {
+  const std::string folder = Out("Jos\xC3\xA9");
+  const std::string look_alike = Out("Jos?");
+  fs::create_directory(folder);
+  fs::create_directory(look_alike);
+  CTarvexDoc made;
+  Fill(made);
+  ASSERT_TRUE(made.SaveAs(Utf8ToAnsi(look_alike) + "/пакет.zip"));
+  const std::string package = ReadBytes(look_alike + "/" + AnsiToUtf8("пакет.zip"));
+  const std::string refusal = "Имя [" + Utf8ToAnsi(out_.Path()) +
+                              "/Jos<U+00E9>] нельзя сохранить в кодировке Windows-1251: символ "
+                              "[U+00E9]";
+  struct Back {
+    fs::path folder;
+    ~Back() { fs::current_path(folder); }
+  } back{fs::current_path()};
+  fs::current_path(folder);
+
+  CTarvexDoc opened;
+  EXPECT_EQ(refusal, ErrorOf([&] { opened.Open(std::string("пакет.zip")); }));
+  EXPECT_FALSE(opened.IsOpened());
+  EXPECT_EQ(refusal, ErrorOf([&] { made.SaveAs("новый.zip"); }));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_FALSE(fs::exists(look_alike + "/" + AnsiToUtf8("новый.zip")));
+  EXPECT_EQ(package, ReadBytes(look_alike + "/" + AnsiToUtf8("пакет.zip")));
+}
+
 TEST_F(TarvexDocTest, CompressedDocumentsUnpackWithinTheBoundOfTheirArchive) {
   // Each document an archive of 4 MiB of zeros, the most the ratio lets
   // through: 1,000 of them in a few hundred KB would unpack to 4 GiB, and
