@@ -110,15 +110,38 @@ TEST_F(LinuxNamesTest, AttachingAFileCp1251CannotNameIsRefusedAndTheFileChosenIs
 }
 
 // The library would keep only what follows a ":", the inventory all of it.
+// Only the document's own name is held to that: a folder may have one.
 TEST_F(LinuxNamesTest, AttachingAFileWhoseNameHoldsAColonIsRefusedByName) {
+  const Texts refused{
+      "Ошибка прикрепления файла к документу:\r\nНедопустимое имя файла [a:b.pdf]: имя содержит "
+      "символ [:]"};
   auto window = StartEntrepreneur();
   PickInDialog(Made("a:b.pdf"));
   Made("b.pdf");
   SelectRow(window.get(), 0);
   Run(window.get(), "ActionAddFile");
-  EXPECT_EQ(dialogs_.Texts(), Texts{"Ошибка прикрепления файла к документу:\r\nНедопустимое имя "
-                                    "файла [a:b.pdf]: имя содержит символ [:]"});
+  EXPECT_EQ(dialogs_.Texts(), refused);
   EXPECT_EQ(Files(window.get()), 0);
+  EXPECT_EQ(Row(window.get(), 0).SourcePath, "");
+
+  PickInDialog(Made(AnsiToUtf8("c:d/заявление.pdf"), "%PDF-1.4 заявление"));
+  SelectRow(window.get(), 0);
+  Run(window.get(), "ActionAddFile");
+  EXPECT_EQ(dialogs_.Texts(), Texts{});
+  ASSERT_EQ(Files(window.get()), 1);
+  EXPECT_EQ(Row(window.get(), 0).SourcePath, Docs() + "/c:d/заявление.pdf");
+  EXPECT_EQ(
+      FileText(FileAt(window->Packet->Package.get(), 0).get(), &ITarvexFile::get_OriginalFilename),
+      "заявление.pdf");
+
+  // Refused in place of an attached document, it leaves that one.
+  PickInDialog(docs_.File("a:b.pdf"));
+  SelectRow(window.get(), 0);
+  Run(window.get(), "ActionAddFile");
+  EXPECT_EQ(dialogs_.Texts(), refused);
+  EXPECT_EQ(Files(window.get()), 1);
+  EXPECT_EQ(Row(window.get(), 0).SourcePath, Docs() + "/c:d/заявление.pdf");
+  EXPECT_EQ(Content(window.get(), 0), "%PDF-1.4 заявление");
 }
 
 TEST_F(LinuxNamesTest, FormingIntoAFolderCp1251CannotNameIsRefusedBeforeAnythingIsWritten) {
