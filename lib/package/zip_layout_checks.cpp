@@ -8,21 +8,11 @@
 #include <utility>
 
 #include "lib/foundation/errors.h"
+#include "lib/package/description_text.h"
 #include "lib/package/zip_entry_layout.h"
 #include "lib/package/zip_error_text.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/escaped_text.h"
-
-namespace {
-
-// A bare file name of printable bytes: anything else would land outside
-// the package's folder or under another name than the one stored.
-bool IsBareName(const std::string& name) {
-  return !HasControlByte(name) && !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\:") == std::string::npos;
-}
-
-}  // namespace
 
 std::string MethodName(int32_t method) {
   static constexpr struct {
@@ -113,7 +103,9 @@ void CheckFlaggedNames(uint64_t archive_size, const ZipReadAt& read_at) {
 void CheckNames(const std::vector<ZipEntry>& entries) {
   std::unordered_set<std::string> seen;
   for (const auto& [name, bytes] : entries) {
-    if (!IsBareName(name)) RaiseErrorFmt("Недопустимое имя файла в архиве: [%s]", {Escaped(name)});
+    if (!IsBareFileName(name)) {
+      RaiseErrorFmt("Недопустимое имя файла в архиве: [%s]", {Escaped(name)});
+    }
     if (!seen.insert(name).second) {
       RaiseErrorFmt("Файл [%s] встречается в архиве дважды", {name});
     }

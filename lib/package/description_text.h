@@ -1,0 +1,38 @@
+// The one rule for what a name or a value of the transport description may
+// hold: what the next opening reads back exactly as it was given. The
+// writer refuses control bytes and 0x98, which code page 1251 lacks; the
+// reader drops a line break and reads a run of blanks as one blank, and an
+// XML reader makes a tab or a line break a blank. So a value holds no
+// control byte (DEL included), no 0x98 and no two blanks in a row. A file of
+// the package is besides an entry of its archive, which opening takes only
+// under a bare name: neither "/", "\" nor ":", and neither "." nor "..".
+//
+// The setters refuse what the rule refuses, naming the character, before
+// anything changes; opening refuses a file name the rule refuses, since no
+// save could write it again. Blanks at either end are kept: they read back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The position in `text` of the first byte the description does not carry
+// back as it is, or npos: a control byte, 0x98, or the second blank of a
+// run.
+size_t FindUncarriedByte(std::string_view text);
+
+// A bare file name of printable bytes, as every entry of a package's archive
+// must be: anything else would land outside the package's folder or under
+// another name than the one stored.
+bool IsBareFileName(std::string_view name);
+
+// Refuses a value of the description that the rule refuses, naming the
+// argument as the argument checks do, the value and the character.
+void CheckDescriptionValue(const std::string& value, const std::string& argument);
+// The same for a value that the name of a file of the package is made of,
+// such as a document's code: it holds no "/", "\" or ":" either.
+void CheckFileNamePart(const std::string& value, const std::string& argument);
+// Refuses, naming it and the character, a file name that the description
+// does not carry as it is: the original name of a document.
+void CheckDescribedName(const std::string& name);
+// The same for a file of the package, which must be a bare file name too.
+void CheckPackageFileName(const std::string& name);
