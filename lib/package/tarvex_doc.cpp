@@ -8,6 +8,7 @@
 #include "lib/foundation/guid_routines.h"
 #include "lib/foundation/path_routines.h"
 #include "lib/foundation/value_check_tool.h"
+#include "lib/package/description_text.h"
 #include "lib/package/os_abbrevia_tool.h"
 #include "lib/package/tarvex_document.h"
 #include "lib/package/tarvex_file_names.h"
@@ -106,6 +107,13 @@ void CTarvexDoc::OpenFile(const std::string& file_name) {
   for (int i = 0; i < elements.Count(); ++i) {
     documents_.push_back(BindDocument(i, flow_kind, false));
     names_.Add(*documents_.back());
+    // A content file the description does not name is named at the save,
+    // after the code and the original name's extension: one that no save
+    // could write is refused now, as a name the description gives is.
+    std::string made;
+    if (elements.Item(i)->FileName().empty() && documents_.back()->PlannedFilename(made)) {
+      CheckPackageFileName(made);
+    }
   }
 }
 

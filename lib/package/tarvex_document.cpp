@@ -66,7 +66,7 @@ bool CTarvexDocument::Open(void* config) {
     CValueCheckTool::CheckAssigned(config, "config");
     Bind(*static_cast<CTarvexPackageConfig*>(config));
     if (!node_->FileName().empty()) {
-      ReplaceContent(config_->ReadFile(CheckedName(node_->FileName()), true));
+      ReplaceContent(config_->ReadFile(node_->FileName(), true));
       Unpack();
     }
     for (int i = 0; i < node_->Signatures().Count(); ++i) {
@@ -111,7 +111,7 @@ void CTarvexDocument::Bind(const CTarvexPackageConfig& config) {
 
 bool CTarvexDocument::Save() {
   return Safe([&] {
-    config_->WriteFile(CheckedName(GetFilename()), content_, packing_ ? &*packing_ : nullptr);
+    config_->WriteFile(GetFilename(), content_, packing_ ? &*packing_ : nullptr);
     for (const auto& signature : signatures_) {
       if (!signature->Save()) return false;
     }
@@ -425,12 +425,4 @@ void CTarvexDocument::CheckCryptography(const char* operation) const {
     RaiseErrorFmt("Не установлен СКЗИ КриптоПро, который требуется для операции: %s",
                   {std::string(operation)});
   }
-}
-
-const std::string& CTarvexDocument::CheckedName(const std::string& file_name) {
-  if (file_name.find_first_of("/\\") != std::string::npos || file_name == "." ||
-      file_name == "..") {
-    RaiseErrorFmt("Недопустимое имя файла документа: [%s]", {file_name});
-  }
-  return file_name;
 }

@@ -134,9 +134,6 @@ class CTarvexDocument : public CCustomDoc {
   // Adds the bytes as a new signature, refusing a signer already there
   // when the provider is installed.
   void AddSignBytes(const std::string& signature, uint8_t role);
-  // The name itself; only a bare file name is taken, so a description
-  // cannot point outside the package's folder.
-  static const std::string& CheckedName(const std::string& file_name);
 
   const uint64_t serial_ = NewItemSerial();
   CXMLGprExtDocument* node_ = nullptr;

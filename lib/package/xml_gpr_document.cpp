@@ -2,6 +2,7 @@
 
 #include "lib/foundation/guid_routines.h"
 #include "lib/foundation/value_check_tool.h"
+#include "lib/package/description_text.h"
 
 namespace {
 constexpr const char* kDocument = "документ";
@@ -99,6 +100,18 @@ std::unique_ptr<CXMLGprExtDocument> CXMLGprExtDocument::Create() {
   std::unique_ptr<CXMLGprExtDocument> document(new CXMLGprExtDocument());
   document->Init();
   return document;
+}
+
+void CXMLGprExtDocument::ReadXML(CXMLTextReader& reader) {
+  CXMLGprDocument::ReadXML(reader);
+  // The base family's reading stores the content file's name as it reads
+  // it; a name that no save could write again is refused here, as a
+  // signature's name is when it is read.
+  CheckFileName(FileName());
+}
+
+void CXMLGprExtDocument::CheckFileName(const std::string& name) {
+  if (!name.empty()) CheckPackageFileName(name);
 }
 
 std::unique_ptr<CXMLGprSignatureCollection> CXMLGprExtDocument::CreateSignatureCollection() {

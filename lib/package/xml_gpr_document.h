@@ -1,8 +1,9 @@
 // "документ" elements of the transport description: type, content type,
 // flags, identifier, file names and the document's signatures. The base
 // family keeps content file names empty or of exactly 36 characters and
-// plain signatures; the extended family takes any name and nested
-// countersignatures.
+// plain signatures; the extended family takes a name of any length that a
+// package's file may have (description_text.h), on setting and on reading,
+// and nested countersignatures.
 #pragma once
 
 #include <memory>
@@ -74,8 +75,11 @@ class CXMLGprExtDocument : public CXMLGprDocument {
  public:
   static std::unique_ptr<CXMLGprExtDocument> Create();
 
+  void ReadXML(CXMLTextReader& reader) override;
   std::unique_ptr<CXMLGprSignatureCollection> CreateSignatureCollection() override;
-  void CheckFileName(const std::string&) override {}
+  // Refuses, naming it, a name no file of a package may have; takes the
+  // empty name.
+  void CheckFileName(const std::string& name) override;
 
   CXMLGprExtSignatureCollection& Signatures() {
     return static_cast<CXMLGprExtSignatureCollection&>(CXMLGprDocument::Signatures());

@@ -2,6 +2,7 @@
 
 #include "lib/foundation/errors.h"
 #include "lib/foundation/value_check_tool.h"
+#include "lib/package/description_text.h"
 #include "lib/package/role_words.h"
 
 namespace {
@@ -52,6 +53,10 @@ std::unique_ptr<CXMLGprExtSignature> CXMLGprExtSignature::Create(int depth) {
   std::unique_ptr<CXMLGprExtSignature> signature(new CXMLGprExtSignature(depth));
   signature->Init();
   return signature;
+}
+
+void CXMLGprExtSignature::CheckFileName(const std::string& name) {
+  if (!name.empty()) CheckPackageFileName(name);
 }
 
 void CXMLGprExtSignature::Init() { resigns_ = CreateResignCollection(); }

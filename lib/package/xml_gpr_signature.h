@@ -1,7 +1,8 @@
 // "подпись" elements of the transport description. The base family keeps
 // signature file names of exactly 36 characters; the extended family takes
-// any name, nests countersignatures inside their signature and links every
-// element to its owner.
+// a name of any length that a package's file may have
+// (description_text.h), nests countersignatures inside their signature and
+// links every element to its owner.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,9 @@ class CXMLGprExtSignature : public CXMLGprSignature {
 
   void WriteXML(CXMLTextWriter& writer) override;
   void ReadXML(CXMLTextReader& reader) override;
-  void CheckFileName(const std::string&) override {}
+  // Refuses, naming it, a name no file of a package may have; takes the
+  // empty name.
+  void CheckFileName(const std::string& name) override;
   virtual std::unique_ptr<CXMLGprExtSignatureCollection> CreateResignCollection();
 
   int Depth() const { return depth_; }

@@ -220,11 +220,11 @@ TEST_F(TarvexDocumentTest, OpeningRefusesBadContentFiles) {
   EXPECT_EQ("Файл не найден: [" + work_.File("none.xml") + "]",
             ErrorOf([&] { missing.Open(Config().get()); }));
 
-  // A description cannot name a file outside the work folder.
-  CTarvexDocument outside;
-  element_->SetFileName("../doc.xml");
-  EXPECT_EQ("Недопустимое имя файла документа: [../doc.xml]",
-            ErrorOf([&] { outside.Open(Config().get()); }));
+  // A description cannot name a file outside the work folder: its element
+  // refuses the name.
+  EXPECT_EQ("Недопустимое имя файла [../doc.xml]: имя содержит символ [/]",
+            ErrorOf([&] { element_->SetFileName("../doc.xml"); }));
+  EXPECT_EQ("none.xml", element_->FileName());
 }
 
 TEST_F(TarvexDocumentTest, EncryptsOnlyTheTypesThatAreEncryptedAndDecrypts) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -30,6 +31,7 @@
 #include "platform/kernel/codepage.h"
 #include "tests/lib/package/large_package.h"
 #include "tests/lib/package/package_test_support.h"
+#include "tests/lib/package/text_refusals.h"
 #include "tests/support/bounded_child.h"
 #include "tests/support/error_of.h"
 
@@ -98,10 +100,13 @@ class TarvexDocTest : public PackageTest {
     return result.output;
   }
 
-  // A package file made by the zip peer, with raw entry names.
+  // A package file made by the zip peer, with raw entry names; `how` is
+  // "make-utf8" to flag every name as UTF-8.
   void MakeZip(const std::string& archive,
-               const std::vector<std::pair<std::string, std::string>>& entries) const {
-    std::string command = "python3 '" TARVEX_TEST_DIR "/zip_peer.py' make " + Quoted(archive);
+               const std::vector<std::pair<std::string, std::string>>& entries,
+               const std::string& how = "make") const {
+    std::string command =
+        "python3 '" TARVEX_TEST_DIR "/zip_peer.py' " + how + " " + Quoted(archive);
     for (const auto& [name, content] : entries) {
       command += ' ';
       command += BinToHexStr(name);
@@ -1068,6 +1073,113 @@ TEST_F(TarvexDocTest, ACompressedDocumentEncryptedForTheReceiverOpensAndUnpacksO
   EXPECT_FALSE(read.GetFile(0)->IsCompressed());
   EXPECT_EQ(kStatement, read.GetFile(0)->Content());
   EXPECT_EQ(kPayment, read.GetFile(1)->Content());
+}
+
+// A content file's name is written into the description and names the
+// archive's entry: a name that opening would refuse, or read as another,
+// is refused as it is set, and a name the save makes is checked as it is
+// made, so that no save succeeds whose package does not open again.
+TEST_F(TarvexDocTest, ContentNamesThatWouldNotOpenAgainAreRefusedWhenSetAndSaved) {
+  CTarvexDoc package;
+  Fill(package);
+  CTarvexDocument* payment = package.GetFile(1);
+  const struct {
+    std::string name, shown, holding;
+  } cases[] = {
+      {"Устав  ООО.pdf", "Устав  ООО.pdf", "два пробела подряд"},
+      {"a:b.pdf", "a:b.pdf", "символ [:]"},
+      {"a\\b.pdf", "a\\b.pdf", "символ [\\]"},
+      {"a\tb.pdf", "a\\x09b.pdf", "символ [\\x09]"},
+      {"a\r\nb.pdf", "a\\x0D\\x0Ab.pdf", "символ [\\x0D]"},
+      {"a\x7F.pdf", "a\\x7F.pdf", "символ [\\x7F]"},
+      {"a\x98.pdf", "a\\x98.pdf", "символ [\\x98]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameRefusal(c.shown, c.holding),
+              ErrorOf([&] { package.SetDocumentFilename(payment, c.name); }));
+    EXPECT_EQ("", payment->Node()->FileName());
+  }
+  EXPECT_EQ("Недопустимое имя файла [..]: имя обозначает папку",
+            ErrorOf([&] { package.SetDocumentFilename(payment, ".."); }));
+
+  // A description made elsewhere may carry a code that no file name holds.
+  const std::string code = std::string(31, 'a') + ":";
+  payment->Node()->SetDocumentCode(code);
+  const std::string target = Out("package.zip");
+  WriteBytes(target, "old");
+  EXPECT_EQ(NameRefusal("GosPoshlina_" + code + ".pdf", "символ [:]"),
+            ErrorOf([&] { package.SaveAs(target); }));
+  EXPECT_EQ("old", ReadBytes(target));
+}
+
+// A file the description names with 0x98, which the writer refuses, could
+// never be saved again: opening refuses it, naming the file, whether the
+// archive stores its entry in code page 1251 or flagged as UTF-8. An entry
+// that no document or signature names is never written again, and opens
+// as before.
+TEST_F(TarvexDocTest, FileNamesNoSaveCouldWriteAgainAreRefusedOnOpening) {
+  CTarvexDoc good;
+  Fill(good);
+  good.GetFile(1)->SetFilename("платёж.pdf");
+  auto signer = KeyOf("signer");
+  ASSERT_TRUE(good.SignFile("заявление.xml", signer.get()));
+  ASSERT_TRUE(good.SaveAs(Out("good.zip")));
+  const std::string signature = good.GetFileSignature(0, 0)->GetFileName();
+  const std::string good_code = good.GetFile(1)->GetDocumentCode();
+  ASSERT_TRUE(good.Close());
+  const std::vector<ZipEntry> entries = COsAbbreviaTool::ReadArchive(Out("good.zip"));
+  // The package with its file `from` named `to`, in the description and in
+  // the archive, beside an entry nothing names.
+  const auto renamed = [&](const std::string& from, const std::string& to, bool utf8) {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (const ZipEntry& entry : entries) {
+      std::string bytes = entry.bytes;
+      if (entry.name == CTarvexDoc::kDescriptionFile) {
+        const std::string attribute = "имяФайла=\"";
+        const size_t at = bytes.find(attribute + from + "\"");
+        EXPECT_NE(std::string::npos, at) << from;
+        bytes.replace(at + attribute.size(), from.size(), to);
+      }
+      const std::string& name = entry.name == from ? to : entry.name;
+      made.push_back({utf8 ? AnsiToUtf8(name) : name, bytes});
+    }
+    const std::string unnamed = "прочее\x98  .txt";
+    made.push_back({utf8 ? AnsiToUtf8(unnamed) : unnamed, "прочее"});
+    const std::string archive = Out(utf8 ? "utf8.zip" : "cp1251.zip");
+    MakeZip(archive, made, utf8 ? "make-utf8" : "make");
+    return archive;
+  };
+  const struct {
+    std::string from, to, shown;
+    bool utf8;
+  } cases[] = {
+      {"платёж.pdf", "платёж\x98.pdf", "платёж\\x98.pdf", false},
+      {"платёж.pdf", "платёж\x98.pdf", "платёж\\x98.pdf", true},
+      {signature, "подпись\x98.p7s", "подпись\\x98.p7s", false},
+  };
+  for (const auto& c : cases) {
+    CTarvexDoc package;
+    EXPECT_EQ(NameRefusal(c.shown, "символ [\\x98]"),
+              ErrorOf([&] { package.Open(renamed(c.from, c.to, c.utf8)); }))
+        << c.utf8;
+    EXPECT_FALSE(package.IsOpened());
+    EXPECT_TRUE(WorkFolders().empty());
+  }
+  // Nor does a document open whose content file, not named, the save would
+  // name after a code that no file name holds.
+  const std::string code = good_code.substr(0, 31) + ":";
+  Rewrite(Out("good.zip"), Out("unnamed.zip"), "<содержимое имяФайла=\"платёж.pdf\"/>", "");
+  Rewrite(Out("unnamed.zip"), Out("coded.zip"), good_code, code);
+  CTarvexDoc coded;
+  EXPECT_EQ(NameRefusal("GosPoshlina_" + code + ".pdf", "символ [:]"),
+            ErrorOf([&] { coded.Open(Out("coded.zip")); }));
+
+  for (const bool utf8 : {false, true}) {
+    CTarvexDoc package;
+    ASSERT_TRUE(package.Open(renamed("платёж.pdf", "платёж.pdf", utf8))) << utf8;
+    EXPECT_EQ(kPayment, package.GetFile(1)->Content());
+    ASSERT_TRUE(package.SaveAs(Out("again.zip")));
+  }
 }
 
 }  // namespace

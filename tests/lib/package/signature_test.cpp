@@ -87,10 +87,12 @@ TEST_F(TarvexSignatureTest, FileNamesNeedAnOwnerAndStayInTheWorkFolder) {
   signature->Node()->SetOwner(nullptr);
   EXPECT_EQ("Не назначен Owner", ErrorOf([&] { signature->GetFileName(); }));
 
-  signature->Node()->SetOwner(document_.get());
-  document_->SetFileName("../ZayavUL.xml");
-  EXPECT_EQ("Недопустимое имя файла подписи: [../ZayavUL.xml_1.p7s]",
-            ErrorOf([&] { signature->Save(); }));
+  // Neither the owner's name, of which the signature's is made, nor the
+  // signature's own points outside the work folder.
+  EXPECT_EQ("Недопустимое имя файла [../ZayavUL.xml]: имя содержит символ [/]",
+            ErrorOf([&] { document_->SetFileName("../ZayavUL.xml"); }));
+  EXPECT_EQ("Недопустимое имя файла [..]: имя обозначает папку",
+            ErrorOf([&] { signature->Node()->SetFileName(".."); }));
 
   CTarvexSignature closed;
   EXPECT_EQ("Документ не открыт", ErrorOf([&] { closed.GetFileName(); }));
@@ -155,9 +157,8 @@ TEST_F(TarvexSignatureTest, OpeningNeedsTheFileButNotItsSigner) {
   }
   EXPECT_TRUE(traced);
 
-  element->SetFileName("../s.p7s");
-  EXPECT_EQ("Недопустимое имя файла подписи: [../s.p7s]",
-            ErrorOf([&] { signature.Open(ConfigFor(element).get()); }));
+  EXPECT_EQ("Недопустимое имя файла [../s.p7s]: имя содержит символ [/]",
+            ErrorOf([&] { element->SetFileName("../s.p7s"); }));
   EXPECT_EQ("Передан пустой аргумент: config.Node",
             ErrorOf([&] { signature.Open(ConfigFor(document_.get()).get()); }));
 }
