@@ -35,6 +35,14 @@ std::string FullName(const std::string& file_name) {
   return CombinePath(folder, file_name);
 }
 
+// A party's identifier, refused when empty or when the description would
+// read it back otherwise.
+void SetIdentifier(CXMLGprSubject& subject, const std::string& identifier) {
+  CValueCheckTool::CheckNotEmpty(identifier, "SubjectIdentifier");
+  CheckDescriptionValue(identifier, "SubjectIdentifier");
+  subject.SetSubjectIdentifier(identifier);
+}
+
 bool FileExists(const std::string& file_name) {
   const uint32_t attributes = GetFileAttributesA(file_name);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -238,9 +246,7 @@ const std::string& CTarvexDoc::GetSenderIdentifier() const {
 }
 
 void CTarvexDoc::SetSenderIdentifier(const std::string& identifier) {
-  CXMLGprExtPackage& description = Description();
-  CValueCheckTool::CheckNotEmpty(identifier, "SubjectIdentifier");
-  description.Sender().SetSubjectIdentifier(identifier);
+  SetIdentifier(Description().Sender(), identifier);
 }
 
 uint8_t CTarvexDoc::GetReceiverType() const { return Description().Receiver().SubjectType(); }
@@ -252,9 +258,7 @@ const std::string& CTarvexDoc::GetReceiverIdentifier() const {
 }
 
 void CTarvexDoc::SetReceiverIdentifier(const std::string& identifier) {
-  CXMLGprExtPackage& description = Description();
-  CValueCheckTool::CheckNotEmpty(identifier, "SubjectIdentifier");
-  description.Receiver().SetSubjectIdentifier(identifier);
+  SetIdentifier(Description().Receiver(), identifier);
 }
 
 int CTarvexDoc::GetDocTransactType() const {

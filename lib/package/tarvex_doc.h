@@ -60,7 +60,9 @@ class CTarvexDoc : public CCustomDoc, private CPackageCaches {
   bool UseUserStorage() const { return use_user_storage_; }
   void SetUseUserStorage(bool flag) { use_user_storage_ = flag; }
 
-  // Subject type codes and identifiers of the sender and the receiver.
+  // Subject type codes and identifiers of the sender and the receiver; an
+  // identifier the description would read back otherwise
+  // (description_text.h) is refused.
   uint8_t GetSenderType() const;
   void SetSenderType(uint8_t code);
   const std::string& GetSenderIdentifier() const;

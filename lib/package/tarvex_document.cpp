@@ -10,6 +10,7 @@
 #include "lib/foundation/path_routines.h"
 #include "lib/foundation/str_array.h"
 #include "lib/foundation/value_check_tool.h"
+#include "lib/package/description_text.h"
 #include "lib/package/os_abbrevia_tool.h"
 #include "lib/package/tarvex_crypto_tool.h"
 #include "lib/package/tarvex_file_names.h"
@@ -134,13 +135,17 @@ void CTarvexDocument::SetDocType(int number) {
 const std::string& CTarvexDocument::GetContentType() const { return CheckedNode().ContentType(); }
 
 void CTarvexDocument::SetContentType(const std::string& type) {
-  CheckedNode().SetContentType(type);
+  CXMLGprExtDocument& node = CheckedNode();
+  CheckDescriptionValue(type, "ContentType");
+  node.SetContentType(type);
 }
 
 const std::string& CTarvexDocument::GetDocumentCode() const { return CheckedNode().DocumentCode(); }
 
 void CTarvexDocument::SetDocumentCode(const std::string& code) {
-  CheckedNode().SetDocumentCode(code);
+  CXMLGprExtDocument& node = CheckedNode();
+  CheckFileNamePart(code, "DocumentCode");
+  node.SetDocumentCode(code);
   config_->NamesChanged();
 }
 
@@ -152,6 +157,7 @@ void CTarvexDocument::SetOriginalFilename(const std::string& path) {
   CXMLGprExtDocument& node = CheckedNode();
   const std::string name = NamePart(path);
   CheckOriginalExtension(name, ExtensionOf(name));
+  CheckDescribedName(name);
   node.SetOriginalFileName(name);
   config_->NamesChanged();
 }

@@ -53,9 +53,13 @@ class CTarvexDocument : public CCustomDoc {
   // The type number of the element's type code in the flow kind's rows.
   int GetDocType() const;
   void SetDocType(int number);
+  // The setters of values and names refuse, naming the character, what the
+  // description would read back otherwise (description_text.h), and leave
+  // the value as it was.
   const std::string& GetContentType() const;
   void SetContentType(const std::string& type);
   const std::string& GetDocumentCode() const;
+  // The code names the content file too: it holds no "/", "\" or ":".
   void SetDocumentCode(const std::string& code);
   const std::string& GetOriginalFilename() const;
   // Keeps only the name part of `path`.

@@ -808,7 +808,8 @@ TEST_F(TarvexDocTest, AddingAndNamingADocumentCostsTheSameWhateverThePackagesSiz
         document->SetOriginalFilename(Format("%d.pdf", {i}));
         document->SetContent("%PDF");
         package.CheckFileNames();
-        package.SetDocumentCode(document, Format("%032d", {i}));
+        const std::string number = std::to_string(i);
+        package.SetDocumentCode(document, std::string(32 - number.size(), '0') + number);
         package.SetDocumentFilename(document, Format("документ %d.pdf", {i}));
       }
       best = std::min(
@@ -1110,6 +1111,56 @@ TEST_F(TarvexDocTest, ContentNamesThatWouldNotOpenAgainAreRefusedWhenSetAndSaved
   EXPECT_EQ(NameRefusal("GosPoshlina_" + code + ".pdf", "символ [:]"),
             ErrorOf([&] { package.SaveAs(target); }));
   EXPECT_EQ("old", ReadBytes(target));
+}
+
+// The description's reader reads a run of blanks as one blank and drops a
+// line break, and its writer refuses control bytes: a value that would come
+// back otherwise is refused as it is set, naming the character, and the
+// value it would replace stays. What reads back as it was set is kept,
+// blanks at either end included.
+TEST_F(TarvexDocTest, ValuesTheDescriptionWouldReadBackOtherwiseAreRefusedWhenSet) {
+  CTarvexDoc package;
+  Fill(package);
+  CTarvexDocument* payment = package.GetFile(1);
+  const struct {
+    std::function<void()> set;
+    std::string refusal;
+  } cases[] = {
+      {[&] { payment->SetOriginalFilename("C:\\Мои\\Устав  ООО.pdf"); },
+       NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
+      {[&] { payment->SetOriginalFilename("Устав\r\nООО.pdf"); },
+       NameRefusal("Устав\\x0D\\x0AООО.pdf", "символ [\\x0D]")},
+      {[&] { payment->SetOriginalFilename("Устав\tООО.pdf"); },
+       NameRefusal("Устав\\x09ООО.pdf", "символ [\\x09]")},
+      {[&] { payment->SetOriginalFilename("Устав\x98.pdf"); },
+       NameRefusal("Устав\\x98.pdf", "символ [\\x98]")},
+      {[&] { payment->SetContentType("application  pdf"); },
+       ValueRefusal("ContentType", "application  pdf", "два пробела подряд")},
+      {[&] { payment->SetContentType("pdf\n"); },
+       ValueRefusal("ContentType", "pdf\\x0A", "символ [\\x0A]")},
+      {[&] { package.SetSenderIdentifier("77\t01"); },
+       ValueRefusal("SubjectIdentifier", "77\\x0901", "символ [\\x09]")},
+      {[&] { package.SetReceiverIdentifier("00  46"); },
+       ValueRefusal("SubjectIdentifier", "00  46", "два пробела подряд")},
+      {[&] { package.SetDocumentCode(payment, std::string(31, 'a') + "/"); },
+       ValueRefusal("DocumentCode", std::string(31, 'a') + "/", "символ [/]")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.refusal, ErrorOf(c.set));
+  EXPECT_EQ("платёж.pdf", payment->GetOriginalFilename());
+  EXPECT_EQ("pdf", payment->GetContentType());
+  EXPECT_EQ("7701", package.GetSenderIdentifier());
+  EXPECT_EQ("0046", package.GetReceiverIdentifier());
+
+  const std::string original = " \"Устав\" ООО & <сыновья>.pdf";
+  payment->SetOriginalFilename(original);
+  payment->SetContentType(" application/pdf ");
+  package.SetSenderIdentifier("ООО \"Ромашка\" & <1>");
+  ASSERT_TRUE(package.SaveAs(Out("package.zip")));
+  CTarvexDoc read;
+  ASSERT_TRUE(read.Open(Out("package.zip")));
+  EXPECT_EQ(original, read.GetFile(1)->GetOriginalFilename());
+  EXPECT_EQ(" application/pdf ", read.GetFile(1)->GetContentType());
+  EXPECT_EQ("ООО \"Ромашка\" & <1>", read.GetSenderIdentifier());
 }
 
 // A file the description names with 0x98, which the writer refuses, could
