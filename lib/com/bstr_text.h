@@ -11,9 +11,11 @@
 
 // The character count comes from the length prefix; null is empty.
 std::string BstrToAnsi(BSTR text);
-// The same for a file name or path, which must keep its identity: raises,
-// naming it, when a character has no cp1251 form, rather than put '?' in
-// its place and so name another file or merge two names into one.
+// The same for a file name or path, which must keep its identity, and for
+// a value the package keeps as it is given (an identifier, a content type):
+// raises, naming it, when a character has no cp1251 form, rather than put
+// '?' in its place and so name another file, merge two names into one or
+// keep another value than the one given.
 std::string BstrToAnsiName(BSTR text);
 // A new BSTR the caller frees; raises when memory runs out or the text is
 // longer than a BSTR holds.

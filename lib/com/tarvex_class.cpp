@@ -71,7 +71,7 @@ HRESULT CTarvex_class::AddFile(BSTR, BSTR wsDocTypeCode, BSTR wsContentType, BST
       const rTarvexDocType& type =
           CTarvexTool::DocTypeByCode(document->Config().FlowKind(), BstrToAnsi(wsDocTypeCode));
       document->SetDocType(type.number);
-      document->SetContentType(BstrToAnsi(wsContentType));
+      document->SetContentType(BstrToAnsiName(wsContentType));
       document->SetOriginalFilename(name);
       // Refused before it is converted: a content too large costs no copy.
       document->CheckContentSize(SysStringLen(wsContent));
@@ -173,7 +173,7 @@ HRESULT CTarvex_class::get_SenderIdentifier(BSTR* Value) {
 }
 
 HRESULT CTarvex_class::put_SenderIdentifier(BSTR Value) {
-  return Safe([&] { package_->SetSenderIdentifier(BstrToAnsi(Value)); });
+  return Safe([&] { package_->SetSenderIdentifier(BstrToAnsiName(Value)); });
 }
 
 HRESULT CTarvex_class::get_ReceiverType(SIGN_ROLE_TYPES* Value) {
@@ -192,7 +192,7 @@ HRESULT CTarvex_class::get_ReceiverIdentifier(BSTR* Value) {
 }
 
 HRESULT CTarvex_class::put_ReceiverIdentifier(BSTR Value) {
-  return Safe([&] { package_->SetReceiverIdentifier(BstrToAnsi(Value)); });
+  return Safe([&] { package_->SetReceiverIdentifier(BstrToAnsiName(Value)); });
 }
 
 HRESULT CTarvex_class::get_DocTransactType(TRANSACTION_TYPES* Value) {

@@ -76,7 +76,7 @@ HRESULT CTarvexFile_class::get_ContentType(BSTR* Value) {
 }
 
 HRESULT CTarvexFile_class::put_ContentType(BSTR Value) {
-  return Safe([&] { Document().SetContentType(BstrToAnsi(Value)); });
+  return Safe([&] { Document().SetContentType(BstrToAnsiName(Value)); });
 }
 
 HRESULT CTarvexFile_class::get_IsCompressed(VARIANT_BOOL* Value) {
@@ -96,7 +96,7 @@ HRESULT CTarvexFile_class::get_DocumentCode(BSTR* Value) {
 HRESULT CTarvexFile_class::put_DocumentCode(BSTR Value) {
   return Safe([&] {
     CTarvexDocument& document = Document();
-    package_.lock()->SetDocumentCode(&document, BstrToAnsi(Value));
+    package_.lock()->SetDocumentCode(&document, BstrToAnsiName(Value));
   });
 }
 

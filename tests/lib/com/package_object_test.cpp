@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/escaped_text.h"
 #include "tests/lib/com/com_objects_fixture.h"
 #include "tests/lib/package/large_package.h"
+#include "tests/lib/package/text_refusals.h"
 #include "tests/support/bounded_child.h"
 
 namespace {
@@ -666,4 +668,121 @@ TEST_F(PackageObjectTest, ABareNameInACurrentFolderWithoutACp1251FormIsRefused) 
             refusal);
   EXPECT_TRUE(fs::is_empty(root.File("Jos?")));
   EXPECT_TRUE(fs::is_empty(root.File("Jos\xC3\xA9")));
+}
+
+// What a client sets is what the next opening reads: each name and value
+// below is either refused as it is set, naming the character, and the value
+// before it stays, or it reads back exactly after a save and an open.
+TEST_F(PackageObjectTest, HostileNamesAndValuesAreRefusedWhenSetOrReadBackExactly) {
+  enum Field { kFilename, kOriginalFilename, kContentType, kSender, kReceiver, kDocumentCode };
+  struct Case {
+    Field field;
+    std::string value;
+    std::string refusal;  // empty: read back exactly
+  };
+  std::vector<Case> cases = {
+      // A run of blanks reads as one blank, a line break as none or a blank;
+      // the writer refuses control bytes and 0x98; opening refuses ":".
+      {kFilename, "Устав  ООО.pdf", NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
+      {kFilename, "a:b.pdf", NameRefusal("a:b.pdf", "символ [:]")},
+      {kFilename, "a\tb.pdf", NameRefusal("a\\x09b.pdf", "символ [\\x09]")},
+      {kFilename, "a\r\nb.pdf", NameRefusal("a\\x0D\\x0Ab.pdf", "символ [\\x0D]")},
+      {kFilename, "a\x7F.pdf", NameRefusal("a\\x7F.pdf", "символ [\\x7F]")},
+      {kFilename, "a\x98.pdf", NameRefusal("a\\x98.pdf", "символ [\\x98]")},
+      {kOriginalFilename, "Устав  ООО.pdf", NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
+      {kOriginalFilename, "a\tb.pdf", NameRefusal("a\\x09b.pdf", "символ [\\x09]")},
+      {kOriginalFilename, "a\r\nb.pdf", NameRefusal("a\\x0D\\x0Ab.pdf", "символ [\\x0D]")},
+      {kOriginalFilename, "a\x7F-b.pdf", NameRefusal("a\\x7F-b.pdf", "символ [\\x7F]")},
+      {kOriginalFilename, "a\x98.pdf", NameRefusal("a\\x98.pdf", "символ [\\x98]")},
+      {kContentType, "application  pdf",
+       ValueRefusal("ContentType", "application  pdf", "два пробела подряд")},
+      {kContentType, "pdf\r\n", ValueRefusal("ContentType", "pdf\\x0D\\x0A", "символ [\\x0D]")},
+      {kSender, "77\t01", ValueRefusal("SubjectIdentifier", "77\\x0901", "символ [\\x09]")},
+      {kReceiver, "00  46", ValueRefusal("SubjectIdentifier", "00  46", "два пробела подряд")},
+      {kReceiver, "00\x98", ValueRefusal("SubjectIdentifier", "00\\x98", "символ [\\x98]")},
+      {kDocumentCode, std::string(31, 'a') + ":",
+       ValueRefusal("DocumentCode", std::string(31, 'a') + ":", "символ [:]")},
+      {kContentType, "application/pdf", ""},
+      {kContentType, " xml & <html> ", ""},
+      {kSender, "ООО \"Ромашка\" & <1>", ""},
+      {kReceiver, " 0046 ", ""},
+      {kDocumentCode, "0123456789ABCDEF0123456789abcdef", ""},
+  };
+  // Beside "скан.pdf", which every package below holds.
+  for (const std::string& kept :
+       {std::string("Устав ООО.pdf"), std::string("* ? < > |.pdf"), std::string("CON.pdf"),
+        std::string(251, 'ж') + ".pdf", std::string("Скан.pdf"),
+        std::string("\"Ромашка\" & 'сыновья' <1>.pdf"), std::string(" с пробелом впереди.pdf")}) {
+    cases.push_back({kFilename, kept, ""});
+    cases.push_back({kOriginalFilename, kept, ""});
+  }
+  const auto get = [&](Field field, ITarvex* tarvex, ITarvexFile* file) {
+    BSTR text = nullptr;
+    switch (field) {
+      case kFilename: return Text(file->get_Filename(&text), text);
+      case kOriginalFilename: return Text(file->get_OriginalFilename(&text), text);
+      case kContentType: return Text(file->get_ContentType(&text), text);
+      case kSender: return Text(tarvex->get_SenderIdentifier(&text), text);
+      case kReceiver: return Text(tarvex->get_ReceiverIdentifier(&text), text);
+      case kDocumentCode: return Text(file->get_DocumentCode(&text), text);
+    }
+    return std::string();
+  };
+  const auto put = [&](Field field, ITarvex* tarvex, ITarvexFile* file, BSTR text) {
+    switch (field) {
+      case kFilename: return file->put_Filename(text);
+      case kOriginalFilename: return file->put_OriginalFilename(text);
+      case kContentType: return file->put_ContentType(text);
+      case kSender: return tarvex->put_SenderIdentifier(text);
+      case kReceiver: return tarvex->put_ReceiverIdentifier(text);
+      case kDocumentCode: return file->put_DocumentCode(text);
+    }
+    return E_FAIL;
+  };
+  const std::string package = out_.File("пакет.zip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiToUtf8(Escaped(c.value, true)));
+    const ComRef<ITarvex> tarvex = NewRegistration();
+    const ComRef<ITarvexFile> neighbour = Add(tarvex.get(), "04", "скан.pdf", "скан");
+    ASSERT_EQ(S_OK, neighbour->put_Filename(Bstr("скан.pdf")));
+    const ComRef<ITarvexFile> file = Add(tarvex.get(), "03", "устав.pdf", "устав");
+    const std::string before = get(c.field, tarvex.get(), file.get());
+    const HRESULT set = put(c.field, tarvex.get(), file.get(), Bstr(c.value));
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(E_UNEXPECTED, set);
+      EXPECT_EQ(c.refusal, TakeError().description);
+      EXPECT_EQ(before, get(c.field, tarvex.get(), file.get()));
+      continue;
+    }
+    ASSERT_EQ(S_OK, set) << TakeError().description;
+    EXPECT_EQ(c.value, get(c.field, tarvex.get(), file.get()));
+    VARIANT_BOOL done = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, tarvex->Save(Bstr(package), &done)) << TakeError().description;
+    // Python's zipfile and ElementTree read the name as it was given too;
+    // the peer unpacks into a Linux folder, whose names hold 255 bytes.
+    const std::string utf8 = AnsiToUtf8(c.value);
+    if (c.field == kFilename && utf8.size() <= 255) {
+      EXPECT_NE(std::string::npos, CheckPackage(AnsiToUtf8(package)).find(utf8 + " false"));
+    }
+    const ComRef<ITarvex> reopened = NewTarvex();
+    ASSERT_EQ(S_OK, reopened->Open(Bstr(package), &done)) << TakeError().description;
+    ITarvexFile* raw = nullptr;
+    ASSERT_EQ(S_OK, reopened->GetFile(1, &raw));
+    const ComRef<ITarvexFile> read(raw);
+    EXPECT_EQ(c.value, get(c.field, reopened.get(), read.get()));
+  }
+
+  // Nor does a character that cp1251 lacks become another.
+  const ComRef<ITarvex> tarvex = NewRegistration();
+  const ComRef<ITarvexFile> file = Add(tarvex.get(), "04", "a.pdf", "a");
+  const std::string refusal =
+      "Имя [caf<U+00E9>] нельзя сохранить в кодировке Windows-1251: символ [U+00E9]";
+  EXPECT_EQ(E_UNEXPECTED, file->put_ContentType(Bstr(u"caf\u00E9")));
+  EXPECT_EQ(refusal, TakeError().description);
+  EXPECT_EQ(refusal, Failure(tarvex->put_SenderIdentifier(Bstr(u"caf\u00E9"))));
+  EXPECT_EQ(refusal, Failure(tarvex->put_ReceiverIdentifier(Bstr(u"caf\u00E9"))));
+  ITarvexFile* added = reinterpret_cast<ITarvexFile*>(1);
+  EXPECT_EQ(refusal, Failure(tarvex->AddFile(Bstr(), Bstr("04"), Bstr(u"caf\u00E9"), Bstr("b.pdf"),
+                                             Bstr("b"), &added)));
+  EXPECT_EQ(nullptr, added);
 }
