@@ -421,7 +421,20 @@ bool CTarvexDoc::Encrypt(CTarvexKey* key) {
   return Safe([&] {
     CheckOpened();
     CValueCheckTool::CheckAssigned(key, "pKey");
-    for (const auto& document : documents_) document->Encrypt(key);
+    // A refusal takes back what this call encrypted, so that the package
+    // stays as it was.
+    std::vector<CTarvexDocument*> encrypted;
+    encrypted.reserve(documents_.size());
+    try {
+      for (const auto& document : documents_) {
+        const bool before = document->IsEncrypted();
+        document->Encrypt(key);
+        if (!before && document->IsEncrypted()) encrypted.push_back(document.get());
+      }
+    } catch (...) {
+      for (CTarvexDocument* document : encrypted) document->UndoEncrypt();
+      throw;
+    }
     return true;
   });
 }

@@ -101,7 +101,8 @@ class CTarvexDoc : public CCustomDoc, private CPackageCaches {
   // The document is found by its original file name, exactly.
   bool SignFile(const std::string& original_name, CTarvexKey* key);
   bool ReSignFile(const std::string& original_name, CTarvexKey* key);
-  // Encrypts the documents whose types are encrypted for the receiver.
+  // Encrypts the documents whose types are encrypted for the receiver; a
+  // refusal of any leaves them all as they were.
   bool Encrypt(CTarvexKey* key);
   bool Decrypt();
 

@@ -372,15 +372,27 @@ void CTarvexDocument::Encrypt(CTarvexKey* key) {
     CXMLGprExtDocument& node = CheckedNode();
     if (!CTarvexTool::DocTypeByCode(config_->FlowKind(), node.DocumentTypeCode()).encrypt) return;
     if (node.Encrypted()) return;
+    // An envelope is longer than the content it holds: content the package
+    // could not hold one byte more of is refused before it is encrypted.
+    CheckContentSize(static_cast<int64_t>(content_.size()) + 1);
     std::string encrypted =
         key->CertificateBody().empty()
             ? CTarvexCryptoTool::EncryptBySha1(config_->UseUserStorage(), content_, key->Sha1())
             : CTarvexCryptoTool::EncryptByCertificate(content_, key->CertificateBody());
+    // The envelope is refused before the plain bytes move, so that a
+    // refusal leaves the document as it was; then nothing can fail.
+    CheckContentSize(static_cast<int64_t>(encrypted.size()));
     // The plain bytes stay as the plain content.
     plain_content_ = std::move(content_);
     ReplaceContent(std::move(encrypted));
     node.SetEncrypted(true);
   });
+}
+
+void CTarvexDocument::UndoEncrypt() noexcept {
+  ReplaceContent(std::move(plain_content_));
+  plain_content_.clear();
+  node_->SetEncrypted(false);
 }
 
 void CTarvexDocument::Decrypt() {

@@ -101,8 +101,11 @@ class CTarvexDocument : public CCustomDoc {
   // countersignatures; the first failure is raised.
   void CheckSign(bool download, bool check_revocation);
   // Encrypts for the key's certificate when the document's type is one that
-  // is encrypted; once only.
+  // is encrypted; once only. A refusal leaves the document as it was.
   void Encrypt(CTarvexKey* key);
+  // Takes back what Encrypt has just done: the plain content becomes the
+  // content again, which is never refused, as it is the shorter.
+  void UndoEncrypt() noexcept;
   // Decrypts with a certificate of "MY" that reaches its private key.
   void Decrypt();
 

@@ -984,6 +984,93 @@ TEST_F(TarvexDocTest, EncryptedDocumentsTravelEncryptedAndDecrypt) {
   read.GetFile(0)->CheckSign(false, true);
 }
 
+TEST_F(TarvexDocTest, ARefusedEncryptionLeavesThePackageAsItWas) {
+  // An envelope for the signer's certificate is some 400 bytes longer than
+  // its content. Each package below fits an archive, description and all,
+  // and leaves no more room than one document may take.
+  const ZipLimits limits{.entry_size = 4000, .total_size = 8000};
+  auto receiver = std::make_unique<CTarvexKey>();
+  receiver->SetCertificateBody(Pki("signer.cer"));
+  auto unknown = std::make_unique<CTarvexKey>();  // not in "addressbook"
+  unknown->SetSha1(ThumbprintOf("signer2"));
+  auto garbled = std::make_unique<CTarvexKey>();
+  garbled->SetCertificateBody("no certificate");
+  const std::string file_error = "Размер файла [заявление.xml] превышает предел [4000] байт";
+  const struct {
+    const char* what;
+    size_t statement;  // the statement's and the scan's sizes; both are encrypted
+    size_t scan;
+    CTarvexKey* key;
+    std::string error;
+  } cases[] = {
+      // Refused before it is encrypted: the receiver is not even looked for.
+      {"a statement of the file bound", 4000, 10, unknown.get(), file_error},
+      {"a statement whose envelope passes the file bound", 3900, 100, receiver.get(), file_error},
+      // The statement, encrypted first, is taken back.
+      {"a scan whose envelope passes the file bound", 100, 3900, receiver.get(),
+       "Размер файла [scan.tif] превышает предел [4000] байт"},
+      {"an unknown receiver", 3000, 1000, unknown.get(),
+       "Сертификат для шифрования с отпечатком [" + ThumbprintOf("signer2") +
+           "] не найден в храниилище \"Другие пользователи\""},
+      {"no certificate", 3000, 1000, garbled.get(),
+       "System Error.  Code: -2146881269.\r\nASN1: обнаружено неверное значение тега"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTarvexDoc package(limits);
+    Fill(package);
+    package.GetFile(0)->SetContent(std::string(c.statement, 's'));
+    CTarvexDocument* scan = package.AddFile();
+    scan->SetDocType(3);
+    scan->SetContentType("tif");
+    scan->SetOriginalFilename("scan.tif");
+    scan->SetContent(std::string(c.scan, 't'));
+    const std::vector<std::string> before = {package.GetFile(0)->Content(), kPayment,
+                                             scan->Content()};
+
+    EXPECT_EQ(c.error, ErrorOf([&] { package.Encrypt(c.key); }));
+    int64_t room = limits.total_size;
+    for (int i = 0; i < package.GetFileCount(); ++i) {
+      const CTarvexDocument* document = package.GetFile(i);
+      EXPECT_FALSE(document->IsEncrypted()) << i;
+      EXPECT_EQ(before[i], document->Content()) << i;
+      EXPECT_EQ(before[i], document->PlainContent()) << i;
+      room -= static_cast<int64_t>(before[i].size());
+    }
+    // The package counts the contents as before: what is left takes a
+    // document of exactly that size.
+    CTarvexDocument* last = package.AddFile();
+    last->SetDocType(3);
+    last->SetOriginalFilename("last.pdf");
+    EXPECT_EQ("Общий размер файлов пакета с файлом [last.pdf] превышает предел [8000] байт",
+              ErrorOf([&] { last->SetContent(std::string(room + 1, 'l')); }));
+    EXPECT_EQ("no error", ErrorOf([&] { last->SetContent(std::string(room, 'l')); }));
+    ASSERT_TRUE(package.DeleteFile(3));
+    // What is saved is what the documents held.
+    ASSERT_TRUE(package.SaveAs(Out("package.zip")));
+    CTarvexDoc read(limits);
+    ASSERT_TRUE(read.Open(Out("package.zip")));
+    for (int i = 0; i < read.GetFileCount(); ++i) {
+      EXPECT_FALSE(read.GetFile(i)->IsEncrypted()) << i;
+      EXPECT_EQ(before[i], read.GetFile(i)->Content()) << i;
+    }
+  }
+
+  // A statement of the bound a package has by default, as a user meets
+  // it: refused before it is encrypted, and kept.
+  CTarvexDoc package;
+  Fill(package);
+  const auto bound = static_cast<size_t>(ZipLimits().entry_size);
+  CTarvexDocument* statement = package.GetFile(0);
+  statement->SetContent(std::string(bound, 's'));
+  EXPECT_EQ("Размер файла [заявление.xml] превышает предел [268435456] байт",
+            ErrorOf([&] { package.Encrypt(receiver.get()); }));
+  EXPECT_FALSE(statement->IsEncrypted());
+  EXPECT_EQ(bound, statement->Content().size());
+  EXPECT_EQ(std::string::npos, statement->Content().find_first_not_of('s'));
+  EXPECT_EQ(&statement->Content(), &statement->PlainContent());
+}
+
 TEST_F(TarvexDocTest, ContentASavedArchiveCouldNotHoldIsRefusedAsItIsAdded) {
   const ZipLimits limits{.entry_size = 2000, .total_size = 4000};
   CTarvexDoc package(limits);
