@@ -73,11 +73,18 @@ constexpr uint32_t CRYPT_E_ASN1_BADTAG = 0x8009310B;
 // recipients by key transport are decrypted.
 constexpr uint32_t TARVEX_E_KEY_AGREEMENT = 0xA0091001;
 
-// The longest message read or made, and so the most content an attached
-// signature or an envelope holds: OpenSSL keeps an element's length as an
-// int, and the rest of the message needs room beside its content. The
-// content of a detached signature has no such bound.
-constexpr size_t kCryptMaxMessageSize = (size_t{1} << 31) - (size_t{1} << 20);
-// The stand-in's own code for a message, or content to go into one, above
-// that size: refused before any work.
+// The most content an attached signature or an envelope holds. OpenSSL
+// gathers such content whole in a memory buffer, when a message is made
+// and when an envelope is opened, and that buffer refuses to grow once it
+// holds about 1.5 GiB; the copies beside it cost as much again each. Half
+// a GiB keeps well inside, at twice the largest document a package holds.
+// The content of a detached signature has no such bound.
+constexpr size_t kCryptMaxContentSize = size_t{512} << 20;
+// The longest message read or made: the most content, and 1 MiB beside it
+// for the rest of the message (recipients, certificates, attributes), so
+// that every message made here is read again.
+constexpr size_t kCryptMaxMessageSize = kCryptMaxContentSize + (size_t{1} << 20);
+// The stand-in's own code for a message above kCryptMaxMessageSize, or
+// content to go into one above kCryptMaxContentSize: refused before any
+// work.
 constexpr uint32_t TARVEX_E_MESSAGE_TOO_LARGE = 0xA0091002;

@@ -42,7 +42,7 @@ struct CryptSignMessagePara {
 
 // A SignedData over `content`: without the content when `detached`, which
 // is then hashed whatever its length; content to go into the message
-// above kCryptMaxMessageSize fails with TARVEX_E_MESSAGE_TOO_LARGE. The
+// above kCryptMaxContentSize fails with TARVEX_E_MESSAGE_TOO_LARGE. The
 // signing certificate without the key-provider property fails with
 // CRYPT_E_NO_KEY_PROPERTY; its container's errors are those of
 // CryptAcquireContextA and CryptGetUserKey; a hash other than GOST
@@ -122,7 +122,8 @@ struct CryptEncryptMessagePara {
 // 28147-89, its key transported to each recipient (named by issuer and
 // serial number) under the recipient's GOST R 34.10-2001 public key. An
 // unknown algorithm: CRYPT_E_UNKNOWN_ALGO; no recipient: ERROR_INVALID_PARAMETER;
-// `plain` above kCryptMaxMessageSize: TARVEX_E_MESSAGE_TOO_LARGE.
+// `plain` above kCryptMaxContentSize: TARVEX_E_MESSAGE_TOO_LARGE, before
+// any work.
 bool CryptEncryptMessage(const CryptEncryptMessagePara& para,
                          const std::vector<PCCERT_CONTEXT>& recipients, std::string_view plain,
                          uint8_t* encrypted, uint32_t* size);
@@ -134,8 +135,9 @@ struct CryptDecryptMessagePara {
 
 // Decrypts with the first certificate of the stores, in order, that is a
 // recipient of the message and reaches its private key; none:
-// CRYPT_E_NO_DECRYPT_CERT; a message above kCryptMaxMessageSize:
-// TARVEX_E_MESSAGE_TOO_LARGE. `exchange_cert` (may be null) gets that
-// certificate with a reference for the caller.
+// CRYPT_E_NO_DECRYPT_CERT; a message above kCryptMaxMessageSize, which
+// every envelope CryptEncryptMessage makes is within:
+// TARVEX_E_MESSAGE_TOO_LARGE, before any work. `exchange_cert` (may be
+// null) gets that certificate with a reference for the caller.
 bool CryptDecryptMessage(const CryptDecryptMessagePara& para, std::string_view encrypted,
                          uint8_t* plain, uint32_t* size, PCCERT_CONTEXT* exchange_cert);

@@ -31,7 +31,8 @@ uint32_t ParseFailure(std::string_view data) {
 }  // namespace
 
 uint32_t ParseCmsMessage(std::string_view data, int nid, CmsPtr* cms) {
-  // OpenSSL would take an element's length as an int.
+  // Refused before OpenSSL copies any of it: what a longer message holds
+  // need not fit the buffers it is gathered in (crypt_defs.h).
   if (data.size() > kCryptMaxMessageSize) return TARVEX_E_MESSAGE_TOO_LARGE;
   ERR_clear_error();
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());

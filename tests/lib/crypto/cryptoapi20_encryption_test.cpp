@@ -162,10 +162,11 @@ TEST_F(EncryptionTest, WhatNoMessageHoldsIsRefusedBeforeAnythingIsMadeForIt) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizer's allocator ends the process where an allocation would fail";
 #endif
-  const std::string beyond(kCryptMaxMessageSize + 1, '\0');
+  std::string beyond(kCryptMaxMessageSize + 1, '\0');
   const std::string refused =
-      " (1): 0xA0091002 (-1610018814): Криптографическое сообщение и вкладываемое в него "
-      "содержимое не могут быть длиннее 2146435072 байт (2 ГБ без 1 МБ)";
+      " (1): 0xA0091002 (-1610018814): Криптографическое сообщение не может быть длиннее "
+      "537919488 байт (513 МБ), а вкладываемое в него содержимое не может быть длиннее "
+      "536870912 байт (512 МБ)";
   // Nothing of the content's size is allocated before the refusal.
   const std::string answer = InBoundedChild(
       64 << 20,
@@ -174,6 +175,7 @@ TEST_F(EncryptionTest, WhatNoMessageHoldsIsRefusedBeforeAnythingIsMadeForIt) {
         const std::string decrypting =
             ErrorOf([&] { CCryptoAPI20Utils::DecryptWithStore(my, beyond); });
         CertCloseStore(my, 0);
+        beyond.resize(kCryptMaxContentSize + 1);
         return ErrorOf([&] { CCryptoAPI20Utils::EncryptForRecipient(recipient_, beyond); }) + "\n" +
                decrypting;
       },

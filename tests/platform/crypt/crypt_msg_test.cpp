@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -17,6 +18,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/error_codes.h"
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/sys_messages.h"
 #include "tests/support/crypt_roots.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/keys_tool.h"
@@ -193,7 +195,8 @@ TEST_F(CryptMsgTest, ContentOfManyPiecesIsSignedAndCheckedWhole) {
 TEST_F(CryptMsgTest, MessagesAndWhatGoesIntoThemAreBoundedBeforeAnyWork) {
   const ZeroPages beyond(kCryptMaxMessageSize + 1);
   ASSERT_TRUE(beyond.Mapped());
-  const std::string_view bytes = beyond.View();
+  const std::string_view message = beyond.View();
+  const std::string_view content = message.substr(0, kCryptMaxContentSize + 1);
   PCCERT_CONTEXT recipient = CertCreateCertificateContext(kMsgEncoding, Pki("signer2.cer"));
   CryptEncryptMessagePara encrypt;
   encrypt.MsgEncodingType = kMsgEncoding;
@@ -208,14 +211,14 @@ TEST_F(CryptMsgTest, MessagesAndWhatGoesIntoThemAreBoundedBeforeAnyWork) {
     const char* what;
     std::function<bool()> call;
   } cases[] = {
-      {"an attached signature",
-       [&] { return CryptSignMessage(SignPara(), false, bytes, nullptr, &size); }},
-      {"an envelope",
-       [&] { return CryptEncryptMessage(encrypt, {recipient}, bytes, nullptr, &size); }},
+      {"content to sign attached",
+       [&] { return CryptSignMessage(SignPara(), false, content, nullptr, &size); }},
+      {"content to envelope",
+       [&] { return CryptEncryptMessage(encrypt, {recipient}, content, nullptr, &size); }},
       {"a message to decrypt",
-       [&] { return CryptDecryptMessage(decrypt, bytes, nullptr, &size, nullptr); }},
+       [&] { return CryptDecryptMessage(decrypt, message, nullptr, &size, nullptr); }},
       {"a signature to check",
-       [&] { return CryptVerifyDetachedMessageSignature(verify, 0, bytes, kContent, nullptr); }},
+       [&] { return CryptVerifyDetachedMessageSignature(verify, 0, message, kContent, nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,12 +226,22 @@ TEST_F(CryptMsgTest, MessagesAndWhatGoesIntoThemAreBoundedBeforeAnyWork) {
     EXPECT_EQ(TARVEX_E_MESSAGE_TOO_LARGE, GetLastError());
   }
   CertFreeCertificateContext(recipient);
-  EXPECT_TRUE(CryptSignerDigestAlgorithms(bytes).empty());
+  EXPECT_TRUE(CryptSignerDigestAlgorithms(message).empty());
   std::string certificate;
-  EXPECT_FALSE(CryptVerifySignerAttributes(bytes, 0, &certificate));
+  EXPECT_FALSE(CryptVerifySignerAttributes(message, 0, &certificate));
   // One byte less is read: zero bytes are no message.
-  EXPECT_FALSE(CryptVerifyDetachedMessageSignature(verify, 0, bytes.substr(1), kContent, nullptr));
+  EXPECT_FALSE(CryptDecryptMessage(decrypt, message.substr(1), nullptr, &size, nullptr));
   EXPECT_EQ(CRYPT_E_ASN1_BADTAG, GetLastError());
+  EXPECT_FALSE(
+      CryptVerifyDetachedMessageSignature(verify, 0, message.substr(1), kContent, nullptr));
+  EXPECT_EQ(CRYPT_E_ASN1_BADTAG, GetLastError());
+  // The refusal names both bounds.
+  char text[512];
+  ASSERT_NE(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, TARVEX_E_MESSAGE_TOO_LARGE, text,
+                               sizeof text));
+  for (const size_t bound : {kCryptMaxMessageSize, kCryptMaxContentSize}) {
+    EXPECT_NE(nullptr, std::strstr(text, (" " + std::to_string(bound) + " ").c_str())) << text;
+  }
 }
 
 // Content above 2 GiB is hashed four times over, for a minute or more each
@@ -598,6 +611,44 @@ TEST_F(CryptMsgTest, AContextKeepsTheKeyItSignedWithWhileItLives) {
 
   // A context made afresh reads the container, and finds no key there.
   EXPECT_EQ(NTE_NO_KEY, FreshSigningError());
+}
+
+// Envelopes of the most content, made and opened in half a minute with
+// under 3 GB at the peak: only when TARVEX_LONG_TESTS is set, never under
+// the sanitizer. ctest runs them as a test of their own, beside crypt_test.
+class CryptMsgLongTest : public CryptMsgTest {};
+
+TEST_F(CryptMsgLongTest, TheMostContentIsEnvelopedAndOpenedAgain) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "encrypting half a gigabyte takes many times longer under the sanitizer";
+#endif
+  if (std::getenv("TARVEX_LONG_TESTS") == nullptr) GTEST_SKIP() << "TARVEX_LONG_TESTS is not set";
+  // The content and the outputs take memory only where they are written.
+  const ZeroPages content(kCryptMaxContentSize);
+  const ZeroPages encrypted(kCryptMaxMessageSize);
+  const ZeroPages plain(kCryptMaxContentSize);
+  ASSERT_TRUE(content.Mapped() && encrypted.Mapped() && plain.Mapped());
+  for (const size_t at : {size_t{0}, kCryptMaxContentSize / 2, kCryptMaxContentSize - 1}) {
+    content.Data()[at] = static_cast<char>('a' + at % 26);
+  }
+  CryptEncryptMessagePara para;
+  para.MsgEncodingType = kMsgEncoding;
+  para.ContentEncryptionAlgorithm.ObjId = kOidGost28147_89;
+  // Room for no more than the longest message read: the envelope is one.
+  auto size = static_cast<uint32_t>(kCryptMaxMessageSize);
+  ASSERT_TRUE(CryptEncryptMessage(para, {signer_}, content.View(),
+                                  reinterpret_cast<uint8_t*>(encrypted.Data()), &size))
+      << std::hex << GetLastError();
+
+  CryptDecryptMessagePara decrypt;
+  decrypt.MsgAndCertEncodingType = kMsgEncoding;
+  decrypt.CertStores = {my_};
+  auto plain_size = static_cast<uint32_t>(kCryptMaxContentSize);
+  ASSERT_TRUE(CryptDecryptMessage(decrypt, encrypted.View().substr(0, size),
+                                  reinterpret_cast<uint8_t*>(plain.Data()), &plain_size, nullptr))
+      << std::hex << GetLastError();
+  EXPECT_EQ(kCryptMaxContentSize, plain_size);
+  EXPECT_TRUE(content.View() == plain.View());
 }
 
 }  // namespace
