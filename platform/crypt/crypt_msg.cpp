@@ -17,7 +17,6 @@
 #include "platform/kernel/error_codes.h"
 #include "platform/kernel/last_error.h"
 
-using crypt_detail::BioBytes;
 using crypt_detail::DerElement;
 using crypt_detail::DerEncode;
 using crypt_detail::DerOf;
@@ -40,8 +39,10 @@ bool Fail(uint32_t error) {
   return false;
 }
 
-bool PutBytes(const std::string& value, uint8_t* out, uint32_t* size) {
-  const auto length = static_cast<uint32_t>(value.size());
+// The platform's size protocol for an output of `length` bytes, which
+// `write` writes into room enough.
+bool PutOutput(uint32_t length, uint8_t* out, uint32_t* size,
+               const std::function<bool(uint8_t*)>& write) {
   if (out == nullptr) {
     *size = length;
     return true;
@@ -50,13 +51,34 @@ bool PutBytes(const std::string& value, uint8_t* out, uint32_t* size) {
     *size = length;
     return Fail(ERROR_MORE_DATA);
   }
-  std::memcpy(out, value.data(), length);
+  if (!write(out)) return Fail(NTE_FAIL);
   *size = length;
   SetLastError(ERROR_SUCCESS);
   return true;
 }
 
-std::string CmsBytes(CMS_ContentInfo* cms) { return DerOf(i2d_CMS_ContentInfo, cms); }
+bool PutBytes(std::string_view value, uint8_t* out, uint32_t* size) {
+  return PutOutput(static_cast<uint32_t>(value.size()), out, size, [&](uint8_t* to) {
+    std::memcpy(to, value.data(), value.size());
+    return true;
+  });
+}
+
+// The message's DER written straight into the output: no copy of a
+// message as long as its content is made on the way.
+bool PutMessage(CMS_ContentInfo* cms, uint8_t* out, uint32_t* size) {
+  const int length = i2d_CMS_ContentInfo(cms, nullptr);
+  if (length <= 0) return Fail(NTE_FAIL);
+  return PutOutput(static_cast<uint32_t>(length), out, size,
+                   [&](uint8_t* to) { return i2d_CMS_ContentInfo(cms, &to) == length; });
+}
+
+// What a memory BIO holds, where it lies.
+std::string_view MemoryOf(BIO* bio) {
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  return length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view();
+}
 
 // What CMS_final does, for content of any length: it goes through the
 // message's BIOs in pieces.
@@ -126,7 +148,7 @@ HCERTSTORE MessageStore(CMS_ContentInfo* cms) {
 }
 
 bool Sign(const CryptSignMessagePara& para, bool detached, std::string_view content,
-          std::string* message) {
+          CmsPtr* message) {
   if ((para.MsgEncodingType & PKCS_7_ASN_ENCODING) == 0 || para.SigningCert == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -154,8 +176,8 @@ bool Sign(const CryptSignMessagePara& para, bool detached, std::string_view cont
     if (!x509 || CMS_add1_cert(cms.get(), x509.get()) != 1) return Fail(CRYPT_E_ASN1_BADTAG);
   }
   if (!FinalInPieces(cms.get(), content)) return Fail(NTE_FAIL);
-  *message = CmsBytes(cms.get());
-  return !message->empty() || Fail(NTE_FAIL);
+  *message = std::move(cms);
+  return true;
 }
 
 const ASN1_OBJECT* DigestObjectOf(CMS_SignerInfo* info) {
@@ -286,8 +308,8 @@ RecipientKind RecipientOf(STACK_OF(CMS_RecipientInfo) * recipients, X509* x509) 
 bool CryptSignMessage(const CryptSignMessagePara& para, bool detached, std::string_view content,
                       uint8_t* signed_blob, uint32_t* size) {
   if (size == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  std::string message;
-  return Sign(para, detached, content, &message) && PutBytes(message, signed_blob, size);
+  CmsPtr message;
+  return Sign(para, detached, content, &message) && PutMessage(message.get(), signed_blob, size);
 }
 
 bool CryptVerifyDetachedMessageSignature(const CryptVerifyMessagePara& para, uint32_t signer_index,
@@ -410,7 +432,7 @@ bool CryptEncryptMessage(const CryptEncryptMessagePara& para,
     }
   }
   if (!FinalInPieces(cms.get(), plain)) return Fail(NTE_FAIL);
-  return PutBytes(CmsBytes(cms.get()), encrypted, size);
+  return PutMessage(cms.get(), encrypted, size);
 }
 
 bool CryptDecryptMessage(const CryptDecryptMessagePara& para, std::string_view encrypted,
@@ -438,7 +460,7 @@ bool CryptDecryptMessage(const CryptDecryptMessagePara& para, std::string_view e
       if (CMS_decrypt(cms.get(), key.get(), x509.get(), nullptr, out.get(), CMS_BINARY) != 1) {
         return Fail(NTE_BAD_DATA);
       }
-      if (!PutBytes(BioBytes(out.get()), plain, size)) return false;
+      if (!PutBytes(MemoryOf(out.get()), plain, size)) return false;
       if (exchange_cert != nullptr) *exchange_cert = recipient.release();
       return true;
     }

@@ -614,7 +614,7 @@ TEST_F(CryptMsgTest, AContextKeepsTheKeyItSignedWithWhileItLives) {
 }
 
 // Envelopes of the most content, made and opened in half a minute with
-// under 3 GB at the peak: only when TARVEX_LONG_TESTS is set, never under
+// about 2.3 GB at the peak: only when TARVEX_LONG_TESTS is set, never under
 // the sanitizer. ctest runs them as a test of their own, beside crypt_test.
 class CryptMsgLongTest : public CryptMsgTest {};
 
