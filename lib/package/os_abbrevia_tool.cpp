@@ -26,9 +26,6 @@ namespace {
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 struct ZipSourceFree {
   void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
@@ -37,7 +34,6 @@ struct StdFileClose {
 };
 
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 using ZipSource = std::unique_ptr<zip_source_t, ZipSourceFree>;
 using StdFile = std::unique_ptr<std::FILE, StdFileClose>;
 
@@ -82,51 +78,50 @@ bool HasAnsiBytes(const std::string& name) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// The number of entries libzip found in the archive, within the limits.
+int CountEntries(const std::string& label, zip_t* archive, const ZipLimits& limits) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) RaiseArchiveError(label, archive);
+  if (count > limits.entries) {
+    RaiseErrorFmt("Число файлов в архиве [%0:d] превышает предел [%1:d]", {count, limits.entries});
+  }
+  return static_cast<int>(count);
+}
+
 // Reads an archive's entries into memory within the limits: read packed,
 // one after the other, and unpacked on the machine's cores. The package
 // format stores or deflates its entries and never encrypts them; an entry
 // of another kind is refused before anything is read, as it would reach a
-// decoder of its own beyond these bounds. The directory that the entries
-// are read by has passed CheckZipLayout, so their stored bytes lie apart
-// from one another within the archive. Invariant: the stored bytes read
-// and held for all entries together never exceed the archive's length,
-// however many entries the directory lists.
+// decoder of its own beyond these bounds. Entries are read by the records
+// of the directory that every check ran on, not through libzip, which may
+// have taken another: that directory has passed CheckZipLayout, so their
+// stored bytes lie apart from one another within the archive. Invariant:
+// the stored bytes read and held for all entries together never exceed the
+// archive's length, however many entries the directory lists.
 class EntryReader {
  public:
-  EntryReader(const std::string& label, zip_t* archive, const ZipLimits& limits)
-      : label_(label), archive_(archive), limits_(limits) {}
+  EntryReader(const std::string& label, const ZipLimits& limits) : label_(label), limits_(limits) {}
 
-  int Count() const {
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    if (count < 0) RaiseArchiveError(label_, archive_);
-    if (count > limits_.entries) {
-      RaiseErrorFmt("Число файлов в архиве [%0:d] превышает предел [%1:d]",
-                    {count, limits_.entries});
-    }
-    return static_cast<int>(count);
-  }
-
-  // Checks the kind and declared sizes of `entries`, whose names are the
-  // archive's, in order, before anything of them is read.
-  void Declare(const std::vector<ZipEntry>& entries) {
+  // Checks the kind and declared sizes of the directory's entries, named
+  // as `entries` name them, before anything of them is read.
+  void Declare(const ZipDirectory& directory, const std::vector<ZipEntry>& entries) {
     packed_.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-      packed_[i] = Declared(static_cast<int>(i), entries[i].name);
+      packed_[i] = Declared(directory.entries[i], entries[i].name);
     }
   }
 
   // The declared sizes of the entries declared so far, together.
   int64_t DeclaredTotal() const { return declared_; }
 
-  // Fills the bytes of the declared `entries` by the archive's checked
-  // `directory`.
-  void ReadAll(const ZipDirectory& directory, std::vector<ZipEntry>& entries) {
+  // Fills the bytes of the declared `entries`, whose stored data begins at
+  // `data_offsets` of the archive, as its checked layout found.
+  void ReadAll(const ZipReadAt& read_at, const std::vector<uint64_t>& data_offsets,
+               std::vector<ZipEntry>& entries) {
     const size_t count = entries.size();
-    for (size_t i = 0; i < count; ++i) {
-      ReadPacked(static_cast<int>(i), directory.entries[i].stored_size, packed_[i]);
-    }
+    for (size_t i = 0; i < count; ++i) ReadPacked(read_at, data_offsets[i], packed_[i]);
     std::vector<size_t> costs(count);
-    for (size_t i = 0; i < count; ++i) costs[i] = packed_[i].stat.size;
+    for (size_t i = 0; i < count; ++i) costs[i] = packed_[i].record.size;
     try {
       RunInParallel(costs, SIZE_MAX,
                     [&](size_t i) { entries[i].bytes = Unpack(entries[i].name, packed_[i]); });
@@ -136,74 +131,66 @@ class EntryReader {
   }
 
  private:
+  // The general purpose bit of an encrypted entry.
+  static constexpr uint16_t kEncryptedFlag = 0x1;
+
   struct Packed {
-    zip_stat_t stat{};
+    ZipDirectoryEntry record{};
     std::string bytes;   // the entry as stored
     int64_t others = 0;  // the declared sizes of the entries before it
   };
 
   // The entry's kind and sizes checked as the archive declares them.
-  Packed Declared(int index, const std::string& name) {
-    Packed packed;
-    zip_stat_init(&packed.stat);
-    if (zip_stat_index(archive_, index, 0, &packed.stat) != 0) RaiseArchiveError(label_, archive_);
-    const zip_stat_t& stat = packed.stat;
-    constexpr uint64_t kKnown = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
-                                ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
-    if ((stat.valid & kKnown) != kKnown) RaiseFormatError(ZIP_ER_INCONS);
-    if (stat.encryption_method != ZIP_EM_NONE) {
+  Packed Declared(const ZipDirectoryEntry& record, const std::string& name) {
+    if ((record.flags & kEncryptedFlag) != 0) {
       RaiseErrorFmt("Файл [%s] в архиве зашифрован, а пакет не шифрует своих файлов",
                     {Escaped(name)});
     }
-    if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
+    if (record.method != ZIP_CM_STORE && record.method != ZIP_CM_DEFLATE) {
       RaiseErrorFmt(
           "Файл [%0:s] в архиве сжат методом [%1:s], а пакет хранит файлы только несжатыми или "
           "сжатыми методом deflate",
-          {Escaped(name), MethodName(stat.comp_method)});
+          {Escaped(name), MethodName(record.method)});
     }
-    packed.others = declared_;
-    RaiseLimit(LimitError(name, stat.size, stat.comp_size, declared_));
+    RaiseLimit(LimitError(name, record.size, record.stored_size, declared_));
+    Packed packed{record, std::string(), declared_};
     // Within the entry bound, so that the size fits any figure it meets.
-    declared_ += static_cast<int64_t>(stat.size);
+    declared_ += static_cast<int64_t>(record.size);
     return packed;
   }
 
-  // The entry's `stored_size` bytes, as the checked directory has them.
-  void ReadPacked(int index, uint64_t stored_size, Packed& packed) {
-    // libzip reads the same record: the invariant rests on its agreeing.
-    if (packed.stat.comp_size != stored_size) RaiseFormatError(ZIP_ER_INCONS);
-    ZipFile entry(zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED));
-    if (!entry) RaiseEntryError(zip_get_error(archive_));
-    packed.bytes.resize(stored_size);
-    const zip_int64_t got = zip_fread(entry.get(), packed.bytes.data(), packed.bytes.size());
-    if (got < 0) RaiseEntryError(zip_file_get_error(entry.get()));
-    if (static_cast<uint64_t>(got) != stored_size) RaiseFormatError(ZIP_ER_EOF);
+  // The entry's stored bytes, from `data_offset` of the archive.
+  void ReadPacked(const ZipReadAt& read_at, uint64_t data_offset, Packed& packed) const {
+    packed.bytes.resize(packed.record.stored_size);
+    if (!read_at(data_offset, packed.bytes.data(), packed.bytes.size())) {
+      RaiseFormatError(ZIP_ER_READ);
+    }
   }
 
   // On any thread: raises nothing through the library's routines, only
   // throws.
   std::string Unpack(const std::string& name, Packed& packed) const {
-    const zip_stat_t& stat = packed.stat;
+    const ZipDirectoryEntry& record = packed.record;
     std::string bytes;
-    if (stat.comp_method == ZIP_CM_STORE) {
+    if (record.method == ZIP_CM_STORE) {
       bytes = std::move(packed.bytes);
     } else {
       const std::string stored = std::move(packed.bytes);
       // Nothing is inflated past the declared size, which the limits
       // counted: bytes that the headers understate are refused at once.
       const auto grown = [&](int64_t size) {
-        if (static_cast<uint64_t>(size) > stat.size)
+        if (static_cast<uint64_t>(size) > record.size)
           throw Exception(FormatErrorText(ZIP_ER_INCONS));
         const std::string error =
-            LimitError(name, static_cast<uint64_t>(size), stat.comp_size, packed.others);
+            LimitError(name, static_cast<uint64_t>(size), record.stored_size, packed.others);
         if (!error.empty()) throw Exception(error);
       };
-      if (!InflateRaw(stored, stat.size, stat.size, bytes, grown)) {
+      if (!InflateRaw(stored, record.size, record.size, bytes, grown)) {
         throw Exception(FormatErrorText(ZIP_ER_COMPRESSED_DATA));
       }
     }
-    if (bytes.size() != stat.size) throw Exception(FormatErrorText(ZIP_ER_INCONS));
-    if (ZipCrc32(bytes) != stat.crc) throw Exception(FormatErrorText(ZIP_ER_CRC));
+    if (bytes.size() != record.size) throw Exception(FormatErrorText(ZIP_ER_INCONS));
+    if (ZipCrc32(bytes) != record.crc) throw Exception(FormatErrorText(ZIP_ER_CRC));
     return bytes;
   }
 
@@ -237,16 +224,7 @@ class EntryReader {
 
   [[noreturn]] void RaiseFormatError(int code) const { RaiseError(FormatErrorText(code)); }
 
-  // Our arguments are sound: libzip finds one invalid only where the
-  // archive's headers led it, to a local header that is not there.
-  [[noreturn]] void RaiseEntryError(zip_error_t* error) const {
-    if (zip_error_code_zip(error) != ZIP_ER_INVAL) RaiseZipError(label_, error);
-    DebugLog("libzip: %s", {std::string(zip_error_strerror(error))});
-    RaiseFormatError(ZIP_ER_INCONS);
-  }
-
   const std::string& label_;
-  zip_t* archive_;
   const ZipLimits& limits_;
   std::vector<Packed> packed_;
   int64_t declared_ = 0;
@@ -335,19 +313,20 @@ void AddEntry(const std::string& archive_file, zip_t* archive, const ZipEntryVie
 class OneFileArchive {
  public:
   OneFileArchive(const std::string& bytes, const ZipLimits& limits)
-      : bytes_(bytes), archive_(Open(bytes)), reader_(label_, archive_.get(), limits) {
-    const int count = reader_.Count();
+      : bytes_(bytes), reader_(label_, limits) {
+    const ZipArchive archive = Open(bytes);
+    const int count = CountEntries(label_, archive.get(), limits);
     if (count != 1) RaiseErrorFmt("Неверное число файлов в архиве: [%d]", {count});
-    directory_ = ReadDirectory(label_, bytes.size(), ReadAt(), count);
-    entries_.push_back({directory_.entries[0].name, std::string()});
-    reader_.Declare(entries_);
-    CheckLayout(label_, directory_, bytes.size(), ReadAt());
+    const ZipDirectory directory = ReadDirectory(label_, bytes.size(), ReadAt(), count);
+    entries_.push_back({directory.entries[0].name, std::string()});
+    reader_.Declare(directory, entries_);
+    data_offsets_ = CheckLayout(label_, directory, bytes.size(), ReadAt());
   }
 
   int64_t DeclaredSize() const { return reader_.DeclaredTotal(); }
 
   std::string Read() {
-    reader_.ReadAll(directory_, entries_);
+    reader_.ReadAll(ReadAt(), data_offsets_, entries_);
     return std::move(entries_[0].bytes);
   }
 
@@ -379,9 +358,8 @@ class OneFileArchive {
 
   const std::string label_ = "сжатое содержимое";
   const std::string& bytes_;
-  ZipArchive archive_;
   EntryReader reader_;
-  ZipDirectory directory_;
+  std::vector<uint64_t> data_offsets_;
   std::vector<ZipEntry> entries_;
 };
 
@@ -400,15 +378,16 @@ std::vector<ZipEntry> COsAbbreviaTool::ReadArchive(const std::string& archive_fi
     if (code == ZIP_ER_INCONS) CheckFlaggedNames(static_cast<uint64_t>(archive_size), read_at);
     RaiseZipCode(archive_file, code);
   }
-  EntryReader reader(archive_file, archive.get(), limits);
-  const int count = reader.Count();
+  const int count = CountEntries(archive_file, archive.get(), limits);
   const ZipDirectory directory =
       ReadDirectory(archive_file, static_cast<uint64_t>(archive_size), read_at, count);
   std::vector<ZipEntry> entries = NamedEntries(directory);
   CheckNames(entries);
-  reader.Declare(entries);
-  CheckLayout(archive_file, directory, static_cast<uint64_t>(archive_size), read_at);
-  reader.ReadAll(directory, entries);
+  EntryReader reader(archive_file, limits);
+  reader.Declare(directory, entries);
+  const std::vector<uint64_t> data_offsets =
+      CheckLayout(archive_file, directory, static_cast<uint64_t>(archive_size), read_at);
+  reader.ReadAll(read_at, data_offsets, entries);
   return entries;
 }
 

@@ -96,15 +96,16 @@ bool LeadsToDirectory(const Tail& tail, size_t end, const ZipReadAt& read_at) {
          ReadLE(signature, 4) == kDirectorySignature;
 }
 
-// The record's stored size and local offset; where either is marked as
-// ZIP64, its figure from the ZIP64 extra field, which holds the unpacked
-// size, the stored size and the offset, in that order, each only when
-// marked. False when a marked figure is missing.
+// The record's sizes and local offset; where one is marked as ZIP64, its
+// figure from the ZIP64 extra field, which holds the unpacked size, the
+// stored size and the offset, in that order, each only when marked. False
+// when a marked figure is missing.
 bool ReadFigures(const unsigned char* record, const unsigned char* extra, uint64_t extra_size,
                  ZipDirectoryEntry& entry) {
+  entry.size = ReadLE(record + 24, 4);
   entry.stored_size = ReadLE(record + 20, 4);
   entry.local_offset = ReadLE(record + 42, 4);
-  const bool marked[] = {ReadLE(record + 24, 4) == kZip64Mark, entry.stored_size == kZip64Mark,
+  const bool marked[] = {entry.size == kZip64Mark, entry.stored_size == kZip64Mark,
                          entry.local_offset == kZip64Mark};
   if (!marked[0] && !marked[1] && !marked[2]) return true;
   for (uint64_t at = 0; at + 4 <= extra_size;) {
@@ -121,6 +122,7 @@ bool ReadFigures(const unsigned char* record, const unsigned char* extra, uint64
       figures[i] = ReadLE(extra + at + 4 + taken, 8);
       taken += 8;
     }
+    if (marked[0]) entry.size = figures[0];
     if (marked[1]) entry.stored_size = figures[1];
     if (marked[2]) entry.local_offset = figures[2];
     return true;
@@ -173,6 +175,8 @@ bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirect
         static_cast<size_t>(record - start),
         static_cast<uint16_t>(ReadLE(record + 8, 2)),
         static_cast<uint16_t>(ReadLE(record + 10, 2)),
+        static_cast<uint32_t>(ReadLE(record + 16, 4)),
+        0,
         0,
         0};
     if (!ReadFigures(record, record + kDirectoryRecordSize + name_size, extra_size, entry)) {

@@ -2,7 +2,9 @@
 // hands out an entry's name as a C string (a NUL inside the name becomes a
 // space) and sets the UTF-8 mark on names that merely read as UTF-8; the
 // package code needs the names' exact bytes and has to take that mark off
-// again, so it reads the directory itself.
+// again, so it reads the directory itself, and reads the entries by it:
+// libzip may take the directory of another end record than the one every
+// check ran on.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ struct ZipDirectoryEntry {
   size_t record_offset;   // of the record within `ZipDirectory::bytes`
   uint16_t flags;         // general purpose bits
   uint16_t method;        // compression method
+  uint32_t crc;           // of the unpacked data
+  uint64_t size;          // of the data unpacked
   uint64_t stored_size;   // of the data as stored
   uint64_t local_offset;  // of the local header
 };

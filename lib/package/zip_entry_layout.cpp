@@ -1,6 +1,7 @@
 #include "lib/package/zip_entry_layout.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,6 +64,8 @@ ZipLayoutCheck CheckZipLayout(const ZipDirectory& directory, uint64_t archive_si
   const size_t count = directory.entries.size();
   std::vector<Range> ranges;
   ranges.reserve(count + 1);
+  std::vector<uint64_t> data_offsets;
+  data_offsets.reserve(count);
   ZipLayoutCheck disagreement;
   std::string name;
   for (size_t i = 0; i < count; ++i) {
@@ -73,6 +76,7 @@ ZipLayoutCheck CheckZipLayout(const ZipDirectory& directory, uint64_t archive_si
     }
     local.range.entry = i;
     ranges.push_back(local.range);
+    data_offsets.push_back(local.range.end - entry.stored_size);
     if (disagreement.fault != ZipLayoutFault::kNone) continue;
     // A local name is read only when its length is the record's, so the
     // names read together never exceed the directory.
@@ -107,5 +111,7 @@ ZipLayoutCheck CheckZipLayout(const ZipDirectory& directory, uint64_t archive_si
       return Fault(ZipLayoutFault::kOverlapsDirectory, range.entry);
     return Fault(ZipLayoutFault::kSharesBytes, range.entry, before.entry);
   }
+  if (disagreement.fault == ZipLayoutFault::kNone)
+    disagreement.data_offsets = std::move(data_offsets);
   return disagreement;
 }

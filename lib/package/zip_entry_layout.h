@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/package/zip_directory.h"
 
@@ -31,6 +32,8 @@ struct ZipLayoutCheck {
   size_t other = 0;           // kSharesBytes: the entry whose bytes it overlaps
   std::string local_name;     // kOtherName: the local header's
   uint16_t local_method = 0;  // kOtherMethod: the local header's
+  // kNone: where each entry's stored data begins, in the directory's order.
+  std::vector<uint64_t> data_offsets;
 };
 
 // The first fault of the archive's layout: overlaps first, then the first

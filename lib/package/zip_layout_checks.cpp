@@ -51,9 +51,9 @@ ZipDirectory ReadDirectory(const std::string& label, uint64_t archive_size,
   return directory;
 }
 
-void CheckLayout(const std::string& label, const ZipDirectory& directory, uint64_t archive_size,
-                 const ZipReadAt& read_at) {
-  const ZipLayoutCheck check = CheckZipLayout(directory, archive_size, read_at);
+std::vector<uint64_t> CheckLayout(const std::string& label, const ZipDirectory& directory,
+                                  uint64_t archive_size, const ZipReadAt& read_at) {
+  ZipLayoutCheck check = CheckZipLayout(directory, archive_size, read_at);
   const auto name = [&](size_t entry) { return Escaped(directory.entries[entry].name); };
   switch (check.fault) {
     case ZipLayoutFault::kNone: break;
@@ -73,6 +73,7 @@ void CheckLayout(const std::string& label, const ZipDirectory& directory, uint64
           {name(check.entry), MethodName(directory.entries[check.entry].method),
            MethodName(check.local_method)});
   }
+  return std::move(check.data_offsets);
 }
 
 std::vector<ZipEntry> NamedEntries(const ZipDirectory& directory) {

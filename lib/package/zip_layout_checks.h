@@ -22,9 +22,10 @@ ZipDirectory ReadDirectory(const std::string& label, uint64_t archive_size,
                            const ZipReadAt& read_at, int count);
 // Refuses the archive unless its entries lie apart from one another and
 // from the directory and their local headers agree with it: until then
-// nothing of an entry's data is read.
-void CheckLayout(const std::string& label, const ZipDirectory& directory, uint64_t archive_size,
-                 const ZipReadAt& read_at);
+// nothing of an entry's data is read. Where each entry's stored data
+// begins, in the directory's order.
+std::vector<uint64_t> CheckLayout(const std::string& label, const ZipDirectory& directory,
+                                  uint64_t archive_size, const ZipReadAt& read_at);
 // The entries of the directory, named as the package names its files.
 // Other zip writers store a name beyond ASCII in UTF-8 and say so (general
 // purpose bit 11); such a name is read in code page 1251, and refused,
