@@ -1,7 +1,6 @@
 #include "lib/package/zip_directory.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <utility>
 
 namespace {
@@ -16,14 +15,34 @@ constexpr size_t kZip64EndSize = 56;
 constexpr size_t kDirectoryRecordSize = 46;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint64_t kZip64Mark = 0xFFFFFFFF;
+constexpr uint64_t kZip64CountMark = 0xFFFF;
+// The directory is read in pieces that begin at this size and double, so
+// that records which stop early cost no more than what they ran to.
+constexpr uint64_t kFirstPiece = 64 << 10;
 
+// Where an end record says its directory lies.
 struct DirectoryPlace {
   uint64_t count = 0;
   uint64_t size = 0;
   uint64_t offset = 0;
-  // Where a directory read by this record ends: where the record begins,
-  // or its ZIP64 end record.
+  // Where a directory read by this record ends at the latest: where the
+  // record begins, as libzip bounds it, ZIP64 or not.
   uint64_t ends_at = 0;
+
+  bool SameDirectory(const DirectoryPlace& other) const {
+    return count == other.count && size == other.size && offset == other.offset;
+  }
+};
+
+// An end record as read: the place that its ZIP64 end record gives, when a
+// locator precedes it, or else its own.
+struct EndRecord {
+  DirectoryPlace place;
+  // False when the record's own figures, where it gives them instead of
+  // marking them as kept in ZIP64, or a second ZIP64 end record right
+  // before the locator, name another directory than the ZIP64 end record
+  // the locator points to: readers differ in which of them they take.
+  bool agrees = true;
 };
 
 // The last bytes of the archive, where its end record lies: the record
@@ -56,23 +75,10 @@ bool FindEndRecord(const Tail& tail, size_t& end) {
   return false;
 }
 
-// The figures of the end record at `end` of the tail, replaced by those of
-// the ZIP64 end record when a locator precedes it.
-bool ReadEndRecord(const Tail& tail, size_t end, const ZipReadAt& read_at, DirectoryPlace& place) {
-  const unsigned char* record = tail.At(end);
-  place.count = ReadLE(record + 10, 2);
-  place.size = ReadLE(record + 12, 4);
-  place.offset = ReadLE(record + 16, 4);
-  const uint64_t end_offset = tail.offset + end;
-  place.ends_at = end_offset;
-  if (end_offset < kZip64LocatorSize) return true;
-  unsigned char locator[kZip64LocatorSize];
-  if (!read_at(end_offset - kZip64LocatorSize, locator, sizeof locator)) return false;
-  if (ReadLE(locator, 4) != kZip64LocatorSignature) return true;
+// The figures of the ZIP64 end record at `at`; false when none is there.
+bool ReadZip64End(uint64_t at, const ZipReadAt& read_at, DirectoryPlace& place) {
   unsigned char zip64_end[kZip64EndSize];
-  place.ends_at = ReadLE(locator + 8, 8);
-  if (!read_at(place.ends_at, zip64_end, sizeof zip64_end) ||
-      ReadLE(zip64_end, 4) != kZip64EndSignature) {
+  if (!read_at(at, zip64_end, sizeof zip64_end) || ReadLE(zip64_end, 4) != kZip64EndSignature) {
     return false;
   }
   place.count = ReadLE(zip64_end + 32, 8);
@@ -81,19 +87,38 @@ bool ReadEndRecord(const Tail& tail, size_t end, const ZipReadAt& read_at, Direc
   return true;
 }
 
-// Whether the end record at `end` of the tail would be read as the
-// archive's directory: records where it says, ending where the record (or
-// its ZIP64 end record) begins. A zip archive held as an entry's data, at
-// any depth, gives offsets from its own start, which is never the
-// archive's, so its directory never ends there; bytes of the signature
-// elsewhere in an entry's data lead nowhere either.
-bool LeadsToDirectory(const Tail& tail, size_t end, const ZipReadAt& read_at) {
-  DirectoryPlace place;
-  unsigned char signature[4];
-  return ReadEndRecord(tail, end, read_at, place) && place.count > 0 &&
-         place.size <= place.ends_at && place.offset == place.ends_at - place.size &&
-         read_at(place.offset, signature, sizeof signature) &&
-         ReadLE(signature, 4) == kDirectorySignature;
+// Whether a figure of an end record names `value`: it holds it, or the
+// mark that the ZIP64 end record keeps it.
+bool FigureNames(uint64_t figure, uint64_t mark, uint64_t value) {
+  return figure == mark || figure == value;
+}
+
+// The end record at `end` of the tail, with its ZIP64 end record when a
+// locator precedes it; false when the locator points at none.
+bool ReadEndRecord(const Tail& tail, size_t end, const ZipReadAt& read_at, EndRecord& record) {
+  const unsigned char* bytes = tail.At(end);
+  const DirectoryPlace own{ReadLE(bytes + 10, 2), ReadLE(bytes + 12, 4), ReadLE(bytes + 16, 4),
+                           tail.offset + end};
+  record = {own, true};
+  if (own.ends_at < kZip64LocatorSize) return true;
+  const uint64_t locator_at = own.ends_at - kZip64LocatorSize;
+  unsigned char locator[kZip64LocatorSize];
+  if (!read_at(locator_at, locator, sizeof locator)) return false;
+  if (ReadLE(locator, 4) != kZip64LocatorSignature) return true;
+  DirectoryPlace& place = record.place;
+  const uint64_t zip64_at = ReadLE(locator + 8, 8);
+  if (!ReadZip64End(zip64_at, read_at, place)) return false;
+  record.agrees = FigureNames(own.count, kZip64CountMark, place.count) &&
+                  FigureNames(own.size, kZip64Mark, place.size) &&
+                  FigureNames(own.offset, kZip64Mark, place.offset);
+  // zipfile takes the ZIP64 end record right before the locator, wherever
+  // the locator points.
+  DirectoryPlace before;
+  if (locator_at >= kZip64EndSize && zip64_at != locator_at - kZip64EndSize &&
+      ReadZip64End(locator_at - kZip64EndSize, read_at, before) && !before.SameDirectory(place)) {
+    record.agrees = false;
+  }
+  return true;
 }
 
 // The record's sizes and local offset; where one is marked as ZIP64, its
@@ -130,49 +155,47 @@ bool ReadFigures(const unsigned char* record, const unsigned char* extra, uint64
   return false;
 }
 
-}  // namespace
-
-uint64_t ReadLE(const unsigned char* bytes, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
+// Makes `bytes`, the first bytes of the directory at `place`, hold at least
+// `needed` of them; false when the directory is shorter or does not read.
+bool Fetch(const DirectoryPlace& place, const ZipReadAt& read_at, uint64_t needed,
+           std::string& bytes) {
+  const uint64_t held = bytes.size();
+  if (needed <= held) return true;
+  if (needed > place.size) return false;
+  const uint64_t wanted = std::min(place.size, std::max({needed, 2 * held, kFirstPiece}));
+  bytes.resize(wanted);
+  return read_at(place.offset + held, bytes.data() + held, wanted - held);
 }
 
-bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirectory& directory) {
-  Tail tail;
-  size_t end_record = 0;
-  DirectoryPlace place;
-  if (!ReadTail(archive_size, read_at, tail) || !FindEndRecord(tail, end_record) ||
-      !ReadEndRecord(tail, end_record, read_at, place)) {
-    return false;
-  }
-  // Every record takes at least its fixed part, so a count or size beyond
-  // the archive is a lie, and nothing is allocated for it.
+// The directory at `place`: as many records as it counts, which fill its
+// size, before the record that names it. Every record takes at least its
+// fixed part, so a count or size beyond the archive is a lie, and nothing
+// is read for it.
+bool ReadDirectoryAt(const DirectoryPlace& place, uint64_t archive_size, const ZipReadAt& read_at,
+                     ZipDirectory& directory) {
   if (place.size > archive_size || place.offset > archive_size - place.size ||
+      place.offset + place.size > place.ends_at ||
       place.count > place.size / kDirectoryRecordSize) {
     return false;
   }
   directory.offset = place.offset;
-  directory.bytes.assign(place.size, '\0');
-  if (!read_at(place.offset, directory.bytes.data(), directory.bytes.size())) return false;
-  const auto* start = reinterpret_cast<const unsigned char*>(directory.bytes.data());
-  const unsigned char* record = start;
-  const unsigned char* end = start + directory.bytes.size();
+  directory.bytes.clear();
   directory.entries.clear();
-  directory.entries.reserve(place.count);
+  std::string& bytes = directory.bytes;
+  uint64_t at = 0;
   for (uint64_t i = 0; i < place.count; ++i) {
-    if (end - record < static_cast<std::ptrdiff_t>(kDirectoryRecordSize) ||
-        ReadLE(record, 4) != kDirectorySignature) {
-      return false;
-    }
+    if (!Fetch(place, read_at, at + kDirectoryRecordSize, bytes)) return false;
+    const auto* record = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    if (ReadLE(record, 4) != kDirectorySignature) return false;
     const uint64_t name_size = ReadLE(record + 28, 2);
     const uint64_t extra_size = ReadLE(record + 30, 2);
     const uint64_t record_size =
         kDirectoryRecordSize + name_size + extra_size + ReadLE(record + 32, 2);
-    if (static_cast<uint64_t>(end - record) < record_size) return false;
+    if (!Fetch(place, read_at, at + record_size, bytes)) return false;
+    record = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     ZipDirectoryEntry entry{
         std::string(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_size),
-        static_cast<size_t>(record - start),
+        static_cast<size_t>(at),
         static_cast<uint16_t>(ReadLE(record + 8, 2)),
         static_cast<uint16_t>(ReadLE(record + 10, 2)),
         static_cast<uint32_t>(ReadLE(record + 16, 4)),
@@ -183,9 +206,26 @@ bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirect
       return false;
     }
     directory.entries.push_back(std::move(entry));
-    record += record_size;
+    at += record_size;
   }
-  return true;
+  return at == place.size;
+}
+
+}  // namespace
+
+uint64_t ReadLE(const unsigned char* bytes, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirectory& directory) {
+  Tail tail;
+  size_t end = 0;
+  EndRecord record;
+  return ReadTail(archive_size, read_at, tail) && FindEndRecord(tail, end) &&
+         ReadEndRecord(tail, end, read_at, record) &&
+         ReadDirectoryAt(record.place, archive_size, read_at, directory);
 }
 
 bool HoldsAnotherEndRecord(uint64_t archive_size, const ZipReadAt& read_at) {
@@ -197,8 +237,16 @@ bool HoldsAnotherEndRecord(uint64_t archive_size, const ZipReadAt& read_at) {
   for (size_t at = end + kEndRecordSize; at < tail.bytes.size(); ++at) {
     if (tail.HoldsSignatureAt(at)) return true;
   }
+  EndRecord last;
+  if (!ReadEndRecord(tail, end, read_at, last)) return false;
+  if (!last.agrees) return true;
+  ZipDirectory other;
   for (size_t at = 0; at < end; ++at) {
-    if (tail.HoldsSignatureAt(at) && LeadsToDirectory(tail, at, read_at)) return true;
+    EndRecord earlier;
+    if (tail.HoldsSignatureAt(at) && ReadEndRecord(tail, at, read_at, earlier) &&
+        earlier.place.count > 0 && ReadDirectoryAt(earlier.place, archive_size, read_at, other)) {
+      return true;
+    }
   }
   return false;
 }

@@ -40,16 +40,20 @@ struct ZipDirectory {
 // The little-endian number of `size` bytes, as zip headers store numbers.
 uint64_t ReadLE(const unsigned char* bytes, int size);
 
-// The directory of an archive of `archive_size` bytes, ZIP64 included;
-// false when the bytes hold no readable one, or a record's ZIP64 figure
-// is missing from its extra field.
+// The directory of an archive of `archive_size` bytes that its last end
+// record names, ZIP64 included: as many records as it counts, filling its
+// size, before the end record. False when the bytes hold no such
+// directory, or a record's ZIP64 figure is missing from its extra field.
 bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirectory& directory);
 
-// Whether the archive's tail holds an end record besides the last, the one
-// ReadZipDirectory takes: one that a reader would take for the archive's
-// own, its directory where it says and ending where it begins, or the
-// signature in the last one's comment. A zip archive held as a document
-// is neither. Readers differ in which record they take (the first that
-// holds, the last, the one whose entries reach farthest), so such an
-// archive would show each of them other entries.
+// Whether the archive's end records name another directory besides the
+// one ReadZipDirectory takes: an earlier end record in the archive's tail
+// of a directory that reads, wherever it lies before the record, the last
+// end record's own figures where its ZIP64 end record gives others, a
+// second ZIP64 end record right before the locator, or the signature in
+// the last record's comment. Readers differ in which record they take
+// (the first that holds, the last, the one whose entries reach farthest,
+// the ZIP64 one or the other), so such an archive would show each of them
+// other entries. The end records of a zip archive held as a document give
+// offsets from its own start, which lead to no directory of the archive's.
 bool HoldsAnotherEndRecord(uint64_t archive_size, const ZipReadAt& read_at);

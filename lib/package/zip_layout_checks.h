@@ -15,9 +15,10 @@
 // A compression method as a message names it: "deflate, код 8".
 std::string MethodName(int32_t method);
 
-// The archive's directory of `count` entries, in libzip's order with their
-// raw names; refused when the archive holds another end record, by which
-// libzip or another reader would see other entries than those checked.
+// The archive's directory of `count` entries, as many as libzip found, in
+// their order with their raw names; refused when the archive's end records
+// name another directory, by which libzip or another reader would see
+// other entries than those checked.
 ZipDirectory ReadDirectory(const std::string& label, uint64_t archive_size,
                            const ZipReadAt& read_at, int count);
 // Refuses the archive unless its entries lie apart from one another and

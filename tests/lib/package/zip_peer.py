@@ -31,6 +31,24 @@
   zip_peer.py two-ends-zip64 ARCHIVE NAME_HEX FIRST_HEX SECOND_HEX
       the same, the first directory's place kept in a ZIP64 end record
       that a locator before its end record points to
+  zip_peer.py front ARCHIVE OLD_HEX NEW_HEX
+      rebuilds ARCHIVE, its entries stored, with look-alike entries in
+      front (each entry's content with NEW in place of OLD, of the same
+      length) and their own directory, whose end record lies in a gap just
+      before the archive's own directory
+  zip_peer.py zip64-other ARCHIVE NAME_HEX CLASSIC_HEX ZIP64_HEX
+      writes two stored entries of one name, the first listed by the
+      directory that the end record names, the second by the one its ZIP64
+      end record names
+  zip_peer.py zip64-twice ARCHIVE NAME_HEX FIRST_HEX SECOND_HEX
+      the same with two ZIP64 end records: the locator names the first,
+      of the first entry's directory; the second, of the other entry's,
+      lies right before the locator; the end record marks its figures as
+      kept in ZIP64
+  zip_peer.py repack ARCHIVE TARGET HOW
+      writes the entries of ARCHIVE into TARGET as zipfile writes them:
+      "stored", "deflated", "comment" (deflated, with a comment) or
+      "zip64" (deflated, each with ZIP64 sizes in its local header)
   zip_peer.py comment ARCHIVE HEX
       sets the archive's comment; "END" in HEX stands for its end record
   zip_peer.py shared ARCHIVE COUNT PADDING
@@ -244,6 +262,89 @@ def two_ends(archive, name, first, second, zip64=False):
         f.write(data)
 
 
+def end_record(count, size, offset, marked=False):
+    if marked:
+        count, size, offset = 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF
+    return struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, count, count, size, offset, 0)
+
+
+def zip64_end(count, size, offset):
+    return struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, count, count, size,
+                       offset)
+
+
+def zip64_locator(at):
+    return struct.pack("<4sIQI", b"PK\x06\x07", 0, at, 1)
+
+
+def stored_entries(entries, start):
+    """The local records and the directory of stored entries whose first
+    local header lies at `start`."""
+    local, central = bytearray(), bytearray()
+    for name, content in entries:
+        central += stored_record(name, content, start + len(local))
+        local += stored_local(name, content)
+    return bytes(local), bytes(central)
+
+
+def front(archive, old, new):
+    old, new = bytes.fromhex(old), bytes.fromhex(new)
+    assert len(old) == len(new), "look-alikes of another span"
+    with zipfile.ZipFile(archive) as zipped:
+        entries = [(raw_name(info), zipped.read(info)) for info in zipped.infolist()]
+    fakes = [(name, content.replace(old, new)) for name, content in entries]
+    fake_local, fake_central = stored_entries(fakes, 0)
+    local, central = stored_entries(entries, len(fake_local) + len(fake_central))
+    data = fake_local + fake_central + local
+    data += end_record(len(fakes), len(fake_central), len(fake_local))
+    data += central + end_record(len(entries), len(central), len(data))
+    with open(archive, "wb") as f:
+        f.write(data)
+
+
+def two_directories(name, first, second):
+    """Stored entries of one name: their local records and a directory of
+    each, with where each directory begins."""
+    name, first, second = (bytes.fromhex(part) for part in (name, first, second))
+    local, _ = stored_entries([(name, first), (name, second)], 0)
+    records = (stored_record(name, first, 0), stored_record(name, second, 30 + len(name) +
+                                                           len(first)))
+    return local, records
+
+
+def zip64_other(archive, name, classic, other):
+    local, (classic_record, other_record) = two_directories(name, classic, other)
+    data = local + classic_record + other_record
+    at = len(data)
+    data += zip64_end(1, len(other_record), at - len(other_record)) + zip64_locator(at)
+    data += end_record(1, len(classic_record), len(local))
+    with open(archive, "wb") as f:
+        f.write(data)
+
+
+def zip64_twice(archive, name, first, second):
+    local, (first_record, second_record) = two_directories(name, first, second)
+    data = local + first_record
+    at = len(data)
+    data += zip64_end(1, len(first_record), len(local)) + second_record
+    data += zip64_end(1, len(second_record), len(data) - len(second_record))
+    data += zip64_locator(at) + end_record(1, 0, 0, marked=True)
+    with open(archive, "wb") as f:
+        f.write(data)
+
+
+def repack(archive, target, how):
+    method = zipfile.ZIP_STORED if how == "stored" else zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(archive) as source, zipfile.ZipFile(target, "w", method) as out:
+        for info in source.infolist():
+            entry = RawNameInfo(raw_name(info))
+            entry.compress_type = method
+            with out.open(entry, "w", force_zip64=how == "zip64") as data:
+                data.write(source.read(info))
+        if how == "comment":
+            out.comment = "Пакет документов".encode("utf-8")
+
+
 def comment(archive, text):
     """Over an archive without a comment."""
     with open(archive, "rb") as f:
@@ -433,6 +534,10 @@ COMMANDS = {
     "declare-size": declare_size,
     "two-ends": two_ends,
     "two-ends-zip64": lambda archive, *parts: two_ends(archive, *parts, zip64=True),
+    "front": front,
+    "zip64-other": zip64_other,
+    "zip64-twice": zip64_twice,
+    "repack": repack,
     "comment": comment,
     "shared": shared,
     "patch-local": patch_local,

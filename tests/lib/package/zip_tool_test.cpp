@@ -74,6 +74,12 @@ std::vector<PeerEntry> ListZip(const std::string& archive) {
   return entries;
 }
 
+// What Info-ZIP's unzip writes of the archive's entries, one after the
+// other.
+std::string UnzipPeer(const std::string& archive) {
+  return RunCommand("unzip -p " + Quoted(archive) + " 2>/dev/null").output;
+}
+
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
@@ -444,6 +450,30 @@ TEST_F(ZipToolTest, AnArchiveOfMoreThanOneEndRecordIsRefusedBeforeAnyEntryIsRead
          MakeZip(archive, {{name, "%PDF"}});
          Peer("comment '" + archive + "' 504b0506");
        }},
+      // libzip takes the earlier record, whose directory lies far before
+      // it, the peers the last.
+      {"look-alike entries in front, their end record in a gap before the directory",
+       [&] {
+         MakeZip(archive, {{name, "%PDF-1.4 real"}});
+         Peer("front '" + archive + "' " + Hex("%PDF-1.4 ") + " " + Hex("%PDF-FAKE"));
+         EXPECT_EQ("%PDF-1.4 real", ListZip(archive).at(0).content);
+         EXPECT_EQ("%PDF-1.4 real", UnzipPeer(archive));
+       }},
+      // libzip and zipfile take the ZIP64 end record, unzip the other.
+      {"a ZIP64 end record naming another directory than the end record",
+       [&] {
+         Peer("zip64-other '" + archive + "' " + Hex(name) + " " + Hex("CCCC") + " " + Hex("ZZZZ"));
+         EXPECT_EQ("ZZZZ", ListZip(archive).at(0).content);
+         EXPECT_EQ("CCCC", UnzipPeer(archive).substr(0, 4));
+       }},
+      // zipfile takes the one right before the locator, the others the one
+      // it names.
+      {"a second ZIP64 end record before its locator",
+       [&] {
+         Peer("zip64-twice '" + archive + "' " + Hex(name) + " " + Hex("CCCC") + " " + Hex("ZZZZ"));
+         EXPECT_EQ("ZZZZ", ListZip(archive).at(0).content);
+         EXPECT_EQ("CCCC", UnzipPeer(archive));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,6 +495,58 @@ TEST_F(ZipToolTest, AnArchiveOfMoreThanOneEndRecordIsRefusedBeforeAnyEntryIsRead
   EXPECT_EQ(
       (std::vector<std::pair<std::string, std::string>>{{"a.xml", "<a/>"}, {"inner.zip", inner}}),
       Pairs(COsAbbreviaTool::ReadArchive(archive)));
+}
+
+TEST_F(ZipToolTest, ArchivesOtherWritersMakeOpenAsThePeersSeeThem) {
+  std::mt19937 random(11);
+  std::string noise(3000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"packageDescription.xml", "<?xml version=\"1.0\"?><x/>"},
+      {"doc.pdf", "%PDF-1.4 " + std::string(2000, 'p')},
+      {"scan.bin", noise}};
+  const std::string source = dir_.File("source.zip");
+  MakeZip(source, entries);
+  std::string files;
+  std::filesystem::create_directory(dir_.File("files"));
+  for (const auto& [name, content] : entries) {
+    WriteBytes(dir_.File("files/" + name), content);
+    files += " " + Quoted(name);
+  }
+  const std::string target = dir_.File("target.zip");
+  // Info-ZIP's zip run over the files.
+  const auto info_zip = [&](const std::string& before, const std::string& options,
+                            const std::string& after) {
+    const std::string command =
+        "cd " + Quoted(dir_.File("files")) + " && " + before + "zip -q " + options + files + after;
+    ASSERT_EQ(0, RunCommand(command).status) << command;
+  };
+  const std::string to = Quoted(target);
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"zipfile, stored", [&] { Peer("repack '" + source + "' " + to + " stored"); }},
+      {"zipfile, deflated", [&] { Peer("repack '" + source + "' " + to + " deflated"); }},
+      {"zipfile, with a comment", [&] { Peer("repack '" + source + "' " + to + " comment"); }},
+      {"zipfile, ZIP64 sizes", [&] { Peer("repack '" + source + "' " + to + " zip64"); }},
+      {"zip", [&] { info_zip("", to, ""); }},
+      {"zip, stored", [&] { info_zip("", "-0 " + to, ""); }},
+      {"zip, with a comment", [&] { info_zip("echo 'Пакет документов' | ", "-z " + to, ""); }},
+      {"zip, ZIP64 end records", [&] { info_zip("", "-fz " + to, ""); }},
+      {"zip, written to a pipe", [&] { info_zip("", "-", " | cat > " + to); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(target);
+    c.make();
+    const std::vector<PeerEntry> listed = ListZip(target);
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const PeerEntry& entry : listed) seen.emplace_back(entry.name, entry.content);
+    EXPECT_EQ(entries, seen);
+    EXPECT_EQ(entries[0].second + entries[1].second + entries[2].second, UnzipPeer(target));
+    EXPECT_EQ(entries, Pairs(COsAbbreviaTool::ReadArchive(target)));
+  }
 }
 
 TEST_F(ZipToolTest, ZipArchivesHeldAsDocumentsAtAnyDepthAreNeverTakenForItsDirectory) {
