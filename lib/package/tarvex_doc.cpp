@@ -92,7 +92,7 @@ void CTarvexDoc::OpenFile(const std::string& file_name) {
 
   CXMLGprExtDocumentCollection& elements = description_->Documents();
   // What opens must save into an archive that opens again.
-  CheckFileCount(elements);
+  CheckFileCount(elements, limits_);
   if (elements.Count() == 0) return;
   const uint8_t flow_kind = FlowKind();
   for (int i = 0; i < elements.Count(); ++i) {
@@ -182,7 +182,7 @@ bool CTarvexDoc::SaveAs(const std::string& file_name) {
     CValueCheckTool::CheckNotEmpty(file_name, "Имя файла");
     const std::string target = FullName(file_name);
     // Signatures added since the last check may have passed the limit.
-    CheckFileCount(description_->Documents());
+    CheckFileCount(description_->Documents(), limits_);
     CheckSavedFileNames(documents_);
     files_.BeginSave();
     for (const auto& document : documents_) {
@@ -298,7 +298,7 @@ CTarvexDocument* CTarvexDoc::AddFile() {
   return Safe([&]() -> CTarvexDocument* {
     CXMLGprExtDocumentCollection& elements = Description().Documents();
     const uint8_t flow_kind = FlowKind();
-    CheckFileCount(int64_t{elements.Count()} + 1, names_.SignatureFiles());
+    CheckFileCount(int64_t{elements.Count()} + 1, names_.SignatureFiles(), limits_);
     elements.Add();
     try {
       documents_.push_back(BindDocument(elements.Count() - 1, flow_kind, true));

@@ -85,17 +85,17 @@ int64_t SignatureFileCount(CXMLGprExtSignatureCollection& signatures) {
   return count;
 }
 
-void CheckFileCount(CXMLGprExtDocumentCollection& documents) {
+void CheckFileCount(CXMLGprExtDocumentCollection& documents, const ZipLimits& limits) {
   int64_t signature_count = 0;
   for (int i = 0; i < documents.Count(); ++i) {
     signature_count += SignatureFileCount(documents.Item(i)->Signatures());
   }
-  CheckFileCount(documents.Count(), signature_count);
+  CheckFileCount(documents.Count(), signature_count, limits);
 }
 
-void CheckFileCount(int64_t document_count, int64_t signature_count) {
+void CheckFileCount(int64_t document_count, int64_t signature_count, const ZipLimits& limits) {
   const int64_t files = 1 + document_count + signature_count;
-  const int64_t limit = ZipLimits().entries;
+  const int64_t limit = limits.entries;
   if (files > limit) {
     RaiseErrorFmt(
         "Число файлов пакета [%0:d] превышает предел [%1:d]: описание, документов [%2:d], "

@@ -11,17 +11,18 @@
 #include <vector>
 
 class CTarvexDocument;
+struct ZipLimits;
 class CXMLGprExtDocumentCollection;
 class CXMLGprExtSignatureCollection;
 
 // The files a save writes are the description, one content file per
 // document and one per signature and countersignature; an archive reader
-// takes no more entries than ZipLimits::entries. Refuses, naming the count
-// and the limit, documents that would save into an archive that does not
-// open again: those of the description, or so many documents with so many
-// signature files in all.
-void CheckFileCount(CXMLGprExtDocumentCollection& documents);
-void CheckFileCount(int64_t documents, int64_t signature_files);
+// takes no more entries than the package's `limits` let it. Refuses,
+// naming the count and the limit, documents that would save into an
+// archive that does not open again within them: those of the description,
+// or so many documents with so many signature files in all.
+void CheckFileCount(CXMLGprExtDocumentCollection& documents, const ZipLimits& limits);
+void CheckFileCount(int64_t documents, int64_t signature_files, const ZipLimits& limits);
 // The signature files of a list: every signature with its nested
 // countersignatures.
 int64_t SignatureFileCount(CXMLGprExtSignatureCollection& signatures);

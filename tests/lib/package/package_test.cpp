@@ -789,6 +789,38 @@ TEST_F(TarvexDocTest, TheFileLimitOfAnAddedDocumentFollowsEverySignatureChange) 
   EXPECT_EQ(most + 1, package.GetFileCount());
 }
 
+TEST_F(TarvexDocTest, APackageMadeWithSmallerLimitsKeepsToItsOwnFileLimit) {
+  // Five files: the description, two documents and two signatures.
+  const ZipLimits limits{.entries = 5};
+  CTarvexDoc package(limits);
+  Fill(package);
+  auto signer = KeyOf("signer");
+  ASSERT_TRUE(package.SignFile("заявление.xml", signer.get()));
+  ASSERT_TRUE(package.SignFile("платёж.pdf", signer.get()));
+  const std::string over =
+      "Число файлов пакета [6] превышает предел [5]: описание, документов [%d], подписей [%d]";
+  EXPECT_EQ(Format(over, {3, 2}), ErrorOf([&] { package.AddFile(); }));
+  EXPECT_EQ(2, package.GetFileCount());
+
+  // A countersignature more is refused on saving, before anything is
+  // written.
+  ASSERT_TRUE(package.ReSignFile("заявление.xml", signer.get()));
+  EXPECT_EQ(Format(over, {2, 3}), ErrorOf([&] { package.SaveAs(Out("over.zip")); }));
+  EXPECT_FALSE(fs::exists(Out("over.zip")));
+
+  // What the package saves within its limits opens again within them.
+  ASSERT_TRUE(package.DeleteFileResignatures(0, 0));
+  ASSERT_TRUE(package.SaveAs(Out("package.zip")));
+  EXPECT_EQ("5\n", RunCommand("python3 -c 'import sys, zipfile; "
+                              "print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+                              Quoted(Out("package.zip")))
+                       .output);
+  CTarvexDoc reopened(limits);
+  ASSERT_TRUE(reopened.Open(Out("package.zip")));
+  EXPECT_EQ(2, reopened.GetFileCount());
+  EXPECT_EQ(Format(over, {3, 2}), ErrorOf([&] { reopened.AddFile(); }));
+}
+
 TEST_F(TarvexDocTest, AddingAndNamingADocumentCostsTheSameWhateverThePackagesSize) {
   // Adding as a client does, with the checked renames, one document after
   // another: the best of three runs of 8,000 against 2,000 documents,
