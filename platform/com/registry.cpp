@@ -13,6 +13,8 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/error_codes.h"
+#include "platform/kernel/file_replace.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/user_folders.h"
 
 struct RegKey {
@@ -104,27 +106,8 @@ int32_t NewKey(std::string path, HKEY* result) {
 // The temporary file lives beside the HKEY_CLASSES_ROOT folder, where no
 // key or value name can meet it, and is renamed into place.
 int32_t WriteWhole(const std::string& file, std::string_view bytes) {
-  std::string temporary = RootFolder() + ".value-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return ErrnoToSystemError(errno);
-  fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      const int error = errno;
-      close(fd);
-      unlink(temporary.c_str());
-      return ErrnoToSystemError(error);
-    }
-    done += static_cast<size_t>(written);
-  }
-  if (close(fd) != 0 || rename(temporary.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return ErrnoToSystemError(error);
-  }
-  return ERROR_SUCCESS;
+  if (ReplaceFileWith(file, bytes, {0644, RootFolder() + ".value-"})) return ERROR_SUCCESS;
+  return static_cast<int32_t>(GetLastError());
 }
 
 bool ReadWhole(const std::string& file, std::string* bytes) {

@@ -7,7 +7,8 @@
 // Layout: <root>/HKEY_CLASSES_ROOT/<key>/<subkey>/... are folders; a value
 // is the file "=<name>" in its key's folder ("=" alone for the default
 // value) holding the string without its terminating zero. Every value is
-// written through a temporary file and a rename.
+// written through a temporary file, flushed, and a rename, its folder
+// flushed after it (ReplaceFileWith).
 //
 // Key names are cp1251 with "\" between the levels; a level may not be
 // empty, "." or "..", hold "/" or start with "=". Names match exactly:

@@ -1,7 +1,6 @@
 #include "platform/shell/profile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/error_codes.h"
+#include "platform/kernel/file_replace.h"
 #include "platform/kernel/last_error.h"
 
 namespace {
@@ -127,48 +127,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, bool& exists) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// A new file takes the usual permissions (0666 less the umask), a
-// replaced one keeps its own.
-bool ReplaceFile(const std::string& path, std::string_view data, bool existed) {
-  struct stat info {};
-  if (existed && ::stat(path.c_str(), &info) != 0) return FailWithErrno();
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return FailWithErrno();
-  }
-  if (fd < 0) return FailWithErrno();
-  bool ok = (!existed || ::fchmod(fd, info.st_mode & 07777) == 0) && WriteAll(fd, data) &&
-            ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = saved;
-    return FailWithErrno();
-  }
-  return true;
-}
-
 // A name or value that a file line holds and gives back as itself, so
 // that writing it cannot change another key: no line break anywhere, no
 // "]" in a section name, and no "=" in a key, nor a key that would read as
@@ -262,5 +220,7 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key,
     out.append(entry).append(before.empty() ? eol : before);
     copy(insert, lines.size());
   }
-  return ReplaceFile(path, out, exists);
+  // A new file takes the usual permissions (0666 less the umask), a
+  // replaced one keeps its own.
+  return ReplaceFileWith(path, out);
 }

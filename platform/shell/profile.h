@@ -18,8 +18,9 @@ std::string GetPrivateProfileStringA(std::string_view section, std::string_view 
 // line is replaced, a missing key is added at the end of its section, a
 // missing section at the end of the file, which is made when it is missing
 // (its folder is not). Every other line stays byte for byte. The file is
-// written beside itself and renamed into place; false and the last error
-// when that fails, the file then as it was. A text the line would not give
+// written beside itself, flushed, renamed into place and its folder flushed
+// (ReplaceFileWith); false and the last error when a step fails, the file
+// then as it was. A text the line would not give
 // back as written (a line break anywhere, "]" in the section, "=" in the
 // key, a key that reads as a comment or a heading) is refused with
 // ERROR_INVALID_PARAMETER before the file is touched.

@@ -9,22 +9,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/kernel/file_replace.h"
 #include "platform/kernel/last_error.h"
 
 namespace crypt_detail {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 std::string Parent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -35,19 +24,7 @@ std::string Parent(const std::string& path) {
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return FailWithErrno();
-  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : saved;
-    ::unlink(temp.c_str());
-    errno = error;
-    return FailWithErrno();
-  }
-  return true;
+  return ReplaceFileWith(path, data, {mode, {}});
 }
 
 bool ReadWholeFile(const std::string& path, std::string* data) {

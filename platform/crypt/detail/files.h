@@ -9,8 +9,9 @@
 
 namespace crypt_detail {
 
-// Writes a temporary file beside `path`, flushes it and renames it over
-// `path`, so a reader sees the old bytes or the new ones, never a part.
+// Writes a temporary file beside `path`, flushes it, renames it over
+// `path` and flushes the folder (ReplaceFileWith), so a reader, or the
+// disk after a power cut, has the old bytes or the new ones, never a part.
 bool WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode);
 bool ReadWholeFile(const std::string& path, std::string* data);
 // A missing file counts as removed.

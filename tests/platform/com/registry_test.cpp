@@ -7,8 +7,11 @@
 
 #include <filesystem>
 
+#include "platform/kernel/error_codes.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/replace_trace.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,6 +110,35 @@ TEST_F(RegistryTest, AValueIsReplacedWhole) {
   EXPECT_EQ(Query("Key", "v.tmp"), "first");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_.Path()), {}),
             1);  // no temporary file left
+}
+
+// A value reaches the disk before its write reports success: its file is
+// flushed before the rename and the key's folder after. A write, flush or
+// close that fails is the write's error, the value as it was and no
+// temporary file left.
+TEST_F(RegistryTest, AValueIsFlushedOrItsWriteFailsAndKeepsTheOldOne) {
+  ASSERT_EQ(Set("Key", nullptr, "old"), 0);
+  TraceSystemCalls(root_.Path());
+  ASSERT_EQ(Set("Key", nullptr, "new"), 0);
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), Folder("Key/=")));
+  TraceSystemCalls("");
+  const struct {
+    const char* rules;
+    uint32_t error;
+  } cases[] = {
+      {"write:.value-:ENOSPC", ERROR_DISK_FULL},
+      {"fsync:.value-:EIO", ERROR_IO_DEVICE},
+      {"close:.value-:EIO", ERROR_IO_DEVICE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    SetSystemCallFaults(c.rules);
+    const int32_t error = Set("Key", nullptr, "newer");
+    SetSystemCallFaults("");
+    EXPECT_EQ(static_cast<int32_t>(c.error), error);
+    EXPECT_EQ(Query("Key", nullptr), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_.Path()), {}), 1);
+  }
 }
 
 TEST(RegistryWithoutRoot, EveryCallFailsInsteadOfWritingBelowTheFileSystemRoot) {

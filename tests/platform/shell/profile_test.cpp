@@ -16,6 +16,8 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/error_codes.h"
 #include "platform/kernel/last_error.h"
+#include "tests/support/replace_trace.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -188,6 +190,36 @@ TEST_F(ProfileTest, AMissingFileIsMadeWithTheUsualPermissionsAndAReplacedOneKeep
   EXPECT_EQ(fs::perms(0640), fs::status(SysPath(Ini())).permissions());
   // Nothing is left beside the file.
   EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+}
+
+// The new file is flushed before it is renamed into place and the folder
+// after, so that a power cut keeps the settings; a write, flush or close
+// that fails fails the write with the system's error, the file as it was
+// and nothing left beside it.
+TEST_F(ProfileTest, AWriteReachesTheDiskOrFailsAndLeavesTheFileAsItWas) {
+  Put("[S]\nk=old\n");
+  TraceSystemCalls(folder_.string());
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "new", Ini()));
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), SysPath(Ini())));
+  TraceSystemCalls("");
+  const struct {
+    const char* rules;
+    uint32_t error;
+  } cases[] = {
+      {"write:.tmp:ENOSPC", ERROR_DISK_FULL},
+      {"fsync:.tmp:EIO", ERROR_IO_DEVICE},
+      {"close:.tmp:EIO", ERROR_IO_DEVICE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    SetSystemCallFaults(c.rules);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "newer", Ini()));
+    const uint32_t error = GetLastError();
+    SetSystemCallFaults("");
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ("[S]\nk=new\n", Bytes());
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
 }
 
 TEST_F(ProfileTest, AWriteThatCannotBeDoneFailsWithTheLastErrorAndChangesNothing) {
