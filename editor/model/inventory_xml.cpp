@@ -4,6 +4,7 @@
 #include "editor/model/ole_check.h"
 #include "editor/model/ole_string.h"
 #include "editor/model/package_items.h"
+#include "editor/model/shell_routines.h"
 #include "platform/com/com_ref.h"
 
 namespace {
@@ -55,7 +56,8 @@ std::unique_ptr<DOMDocument40> NewInventoryDocument(const TPacket& packet) {
 
 void SaveInventoryDocument(const DOMDocument40& document, const TPacket& packet) {
   if (!document.save(packet.InventoryPath())) {
-    throw EditorError("Невозможно записать опись в файл " + packet.InventoryPath());
+    throw EditorError("Невозможно записать опись в файл " + packet.InventoryPath() + ": " +
+                      LastErrorMessage());
   }
 }
 

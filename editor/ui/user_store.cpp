@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -12,24 +11,8 @@
 #include "editor/ui/exe_paths.h"
 #include "editor/ui/work_folder.h"
 #include "platform/kernel/codepage.h"
-#include "platform/kernel/last_error.h"
+#include "platform/kernel/file_replace.h"
 #include "platform/shell/special_folder.h"
-
-namespace {
-
-// Writes the bytes beside `path` and renames them into place, so that a
-// copy cut short never stands for the settings.
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".new";
-  std::string message;
-  if (!SaveStringToFile(temp, bytes, message)) return false;
-  if (std::rename(SysPath(temp).c_str(), SysPath(path).c_str()) == 0) return true;
-  FailWithErrno();
-  ::unlink(SysPath(temp).c_str());
-  return false;
-}
-
-}  // namespace
 
 bool MayWriteFolder(const std::string& folder) {
   return ::faccessat(AT_FDCWD, SysPath(folder).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
@@ -62,7 +45,9 @@ bool IniToWrite(const std::string& ini, std::string& target) {
   if (!MakeFolders(ExtractFileDir(copy))) return false;
   std::ifstream from(SysPath(ini), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(from), std::istreambuf_iterator<char>()};
-  return WriteWhole(copy, bytes);
+  // Written beside its place, flushed and renamed into it, so that a copy
+  // cut short, by a failure or a power cut, never stands for the settings.
+  return ReplaceFileWith(SysPath(copy), bytes);
 }
 
 std::string DefaultOutFolder(const std::string& program_folder) {

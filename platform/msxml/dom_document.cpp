@@ -8,7 +8,11 @@
 #include <new>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/error_codes.h"
+#include "platform/kernel/file_replace.h"
+#include "platform/kernel/file_system.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 
@@ -166,11 +170,14 @@ bool DOMDocument40::save(std::string_view path) const {
   xmlDocDumpMemoryEnc(doc_.get(), &raw, &size, "windows-1251");
   const std::unique_ptr<xmlChar, XmlFree> bytes(raw);
   if (!bytes || size < 0) return false;
-  UniqueHandle file(CreateFileA(path, GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
-  if (!file) return false;
-  uint32_t written = 0;
-  return WriteFile(file.get(), bytes.get(), static_cast<uint32_t>(size), &written) &&
-         written == static_cast<uint32_t>(size);
+  // The platform refuses to write over a read-only file; a rename would not.
+  const uint32_t attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return ReplaceFileWith(SysPath(path),
+                         std::string_view(Chars(bytes.get()), static_cast<size_t>(size)));
 }
 
 std::optional<DOMNode> DOMDocument40::documentElement() const {

@@ -72,8 +72,10 @@ class DOMDocument40 {
   const std::string& refusal() const { return refusal_; }
   std::optional<DOMNode> documentElement() const;
   // Writes the document to the file (cp1251 path) in windows-1251, without
-  // added whitespace. False when there is no document or the file cannot
-  // be written.
+  // added whitespace, through a temporary file that is flushed and renamed
+  // over it (ReplaceFileWith). False when there is no document, and false
+  // with the last error when the file is read-only or cannot be written,
+  // the old file then as it was.
   bool save(std::string_view path) const;
 
   bool preserveWhiteSpace = false;

@@ -23,6 +23,7 @@
 #include "tests/support/crypt_roots.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_command.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pki.h"
 
@@ -401,21 +402,37 @@ TEST_F(IPPacketTest, AnInventoryNotWrittenOrNotSignedLeavesThePackageAsItWas) {
   const std::string signer = packet_.SignCertSha1;
   const std::string missing = folder + "/нет";
 
-  // The inventory that cannot be written, then one that cannot be signed;
-  // its name is new on every save, so the first message is known up to it.
+  // The inventory that cannot be written (its folder missing, or a flush
+  // or close of it failing), then one that cannot be signed; its name is
+  // new on every save, so a message is known up to it and after it.
+  const std::string io_error = ": Запрос не был выполнен из-за ошибки ввода/вывода на устройстве.";
   const struct {
     std::string output_folder;
     std::string sign_cert;
+    std::string faults;
     std::string error_start;
+    std::string error_end;
   } cases[] = {
-      {missing, signer, "Невозможно записать опись в файл " + missing + "/OP_REGRIP_"},
-      {folder, "", "Не выбран сертификат ключа подписи"},
+      {missing, signer, "", "Невозможно записать опись в файл " + missing + "/OP_REGRIP_",
+       ": Не удается найти указанный файл."},
+      {folder, signer, "fsync:OP_REGRIP_:EIO",
+       "Невозможно записать опись в файл " + folder + "/OP_REGRIP_", io_error},
+      {folder, signer, "close:OP_REGRIP_:EIO",
+       "Невозможно записать опись в файл " + folder + "/OP_REGRIP_", io_error},
+      {folder, "", "", "Не выбран сертификат ключа подписи", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults);
     packet_.OutputFolder = c.output_folder;
     packet_.SignCertSha1 = c.sign_cert;
+    SetSystemCallFaults(c.faults);
     EXPECT_FALSE(packet_.ValidateAndSave(message, path));
+    SetSystemCallFaults("");
     EXPECT_EQ(c.error_start, message.substr(0, c.error_start.size()));
+    EXPECT_TRUE(
+        message.size() >= c.error_end.size() &&
+        message.compare(message.size() - c.error_end.size(), c.error_end.size(), c.error_end) == 0)
+        << message;
     EXPECT_EQ(3, FileCount()) << message;
     EXPECT_EQ(2, packet_.IndexOfFileByDocumentCode(inventory)) << message;
     EXPECT_EQ(3u, packet_.Documents.size()) << message;

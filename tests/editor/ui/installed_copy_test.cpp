@@ -21,7 +21,9 @@
 #include "tests/editor/ui/modal_dialog.h"
 #include "tests/editor/ui/packet_window.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/replace_trace.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
 
@@ -151,6 +153,43 @@ TEST_F(InstalledCopyTest, ACopyThatCannotBeMadeIsReportedAndChangesNothing) {
             "Не удалось записать параметры в файл " + UserCopy() + ": Отказано в доступе.");
   EXPECT_EQ(ReadBytes(SysPath(ProgramIni())), "[QUENDA_SETUP]\nИмя=Иван\n");
   EXPECT_FALSE(fs::exists(SysPath(UserCopy())));
+}
+
+// The user's copy, when it is made and when it is written, reaches the
+// disk before the write reports success: flushed before its rename and its
+// folder after. A copy whose flush or close fails is reported, naming the
+// copy and the reason, and leaves neither a copy nor a temporary file.
+TEST_F(InstalledCopyTest, TheUsersCopyIsFlushedOrItsFailureIsReportedAndLeavesNothing) {
+  Install("[QUENDA_SETUP]\nИмя=Иван\n");
+  const std::string settings = SysPath(ExtractFileDir(UserCopy()));
+  for (const char* rules : {"fsync:/settings/:EIO", "close:/settings/:EIO"}) {
+    SCOPED_TRACE(rules);
+    dialogs_.boxes.clear();
+    {
+      const auto user = AsUser();
+      SetSystemCallFaults(rules);
+      EXPECT_FALSE(WriteIniValue("QUENDA_SETUP", "OUTPATH", "/п", ProgramIni()));
+      SetSystemCallFaults("");
+    }
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text,
+              "Не удалось записать параметры в файл " + UserCopy() +
+                  ": Запрос не был выполнен из-за ошибки ввода/вывода на устройстве.");
+    EXPECT_TRUE(fs::is_empty(settings));
+    EXPECT_EQ(ReadBytes(SysPath(ProgramIni())), "[QUENDA_SETUP]\nИмя=Иван\n");
+  }
+  dialogs_.boxes.clear();
+  const auto user = AsUser();
+  std::string target;
+  TraceSystemCalls(settings);
+  ASSERT_TRUE(IniToWrite(ProgramIni(), target));
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), SysPath(UserCopy())));
+  TraceSystemCalls(settings);
+  EXPECT_TRUE(WriteIniValue("QUENDA_SETUP", "OUTPATH", "/п", ProgramIni()));
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), SysPath(UserCopy())));
+  TraceSystemCalls("");
+  EXPECT_EQ(ReadBytes(SysPath(UserCopy())), "[QUENDA_SETUP]\nИмя=Иван\nOUTPATH=/п\n");
+  EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
 TEST_F(InstalledCopyTest, PackagesAreOfferedTheDocumentsFolderElseHomeWhereTheProgramsIsNotOurs) {

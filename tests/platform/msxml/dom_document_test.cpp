@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/error_codes.h"
+#include "platform/kernel/last_error.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/replace_trace.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -142,6 +148,47 @@ TEST_F(DomDocumentTest, ADocumentDeclaringAnInternalEntityIsRefused) {
   // A syntax error is no refusal.
   EXPECT_FALSE(Load("<!DOCTYPE r [<!ENTITY e 'x'>]><r>"));
   EXPECT_EQ("", doc_.refusal());
+}
+
+// A save replaces the file whole: the new bytes are flushed before they
+// are renamed over it and the folder after. A read-only file, or a write,
+// flush or close that fails, fails the save with the last error and
+// leaves the file as it was, with nothing beside it.
+TEST_F(DomDocumentTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas) {
+  const std::string file = dir_.Path() + "/" + AnsiToUtf8("опись.xml");
+  const std::string path = Utf8ToAnsi(file);
+  std::ofstream(file, std::ios::binary) << "old";
+  ASSERT_TRUE(doc_.loadXML("<Файл Ид=\"1\"/>"));
+  TraceSystemCalls(dir_.Path());
+  ASSERT_TRUE(doc_.save(path));
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), file));
+  TraceSystemCalls("");
+  const std::string saved = ReadBytes(file);
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Файл Ид=\"1\"/>\n", saved);
+
+  const struct {
+    const char* rules;
+    uint32_t error;
+  } cases[] = {
+      {"write:.tmp-:ENOSPC", ERROR_DISK_FULL},
+      {"fsync:.tmp-:EIO", ERROR_IO_DEVICE},
+      {"close:.tmp-:EIO", ERROR_IO_DEVICE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    SetSystemCallFaults(c.rules);
+    EXPECT_FALSE(doc_.save(path));
+    const uint32_t error = GetLastError();
+    SetSystemCallFaults("");
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(saved, ReadBytes(file));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.Path()), {}));
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  ASSERT_TRUE(doc_.loadXML("<Другой/>"));
+  EXPECT_FALSE(doc_.save(path));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_EQ(saved, ReadBytes(file));
 }
 
 }  // namespace
