@@ -19,7 +19,9 @@
 #include "lib/package/xml_gpr_package.h"
 #include "lib/package/xml_gpr_signature.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/file_replace.h"
 #include "platform/kernel/file_system.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 
@@ -199,7 +201,9 @@ bool CTarvexDoc::SaveAs(const std::string& file_name) {
 void CTarvexDoc::WritePackage(const std::string& target) const {
   // The new archive is made beside the target and takes its place only
   // when complete; the rename replaces an old package in one step, so a
-  // failed or killed save loses no package already there.
+  // failed or killed save loses no package already there. The archive is
+  // flushed to the disk before the rename and the folder after it, so that
+  // a power cut after the save leaves the new package, not an empty file.
   const std::string made = target + "." + NewGuidHex() + ".tmp";
   struct RemoveMade {
     const std::string& file;
@@ -210,13 +214,13 @@ void CTarvexDoc::WritePackage(const std::string& target) const {
   } catch (const Exception& error) {
     RaiseErrorFmt("Не удалось записать файл пакета [%s]: %s", {target, error.Message()});
   }
-  std::error_code error;
-  std::filesystem::rename(SysPath(made), SysPath(target), error);
-  if (!error) return;
-  if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+  if (FlushAndReplace(SysPath(made), SysPath(target))) return;
+  const uint32_t code = GetLastError();
+  const uint32_t attributes = GetFileAttributesA(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     RaiseErrorFmt("Файл уже существует: продолжение невозможно [%s]", {target});
   }
-  RaiseErrorFmt("Не удалось записать файл пакета [%s]: %s", {target, Utf8ToAnsi(error.message())});
+  RaiseErrorFmt("Не удалось записать файл пакета [%s]: %s", {target, TrimmedSysErrorText(code)});
 }
 
 void CTarvexDoc::CheckContentSize(const std::string& name, int64_t before, int64_t after) const {

@@ -34,6 +34,8 @@
 #include "tests/lib/package/text_refusals.h"
 #include "tests/support/bounded_child.h"
 #include "tests/support/error_of.h"
+#include "tests/support/replace_trace.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
 
@@ -925,6 +927,58 @@ TEST_F(TarvexDocTest, AnArchiveWriteThatFailsMidwayLeavesTheOldPackageAndNoTempo
   // The package is as it was, and the next save succeeds.
   ASSERT_TRUE(package.SaveAs(target));
   CheckPackage(target);
+}
+
+// The archive, which libzip writes through a temporary file of its own and
+// which is then written again in place, is flushed after its last write
+// and before it is renamed over the package, and the folder after the
+// rename: a power cut after a save cannot leave an empty package.
+TEST_F(TarvexDocTest, ASavedPackageIsFlushedBeforeItsRenameAndItsFolderAfter) {
+  CTarvexDoc package;
+  Fill(package);
+  const std::string target = Out("package.zip");
+  WriteBytes(target, "old");
+  TraceSystemCalls(out_.Path());
+  ASSERT_TRUE(package.SaveAs(target));
+  EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), target));
+  TraceSystemCalls("");
+  CheckPackage(target);
+}
+
+// A write, close or flush that fails is a failed save, named with the
+// package and the system's reason; the old package stays whole and no
+// temporary file stays. Only the folder's flush comes after the rename.
+TEST_F(TarvexDocTest, AFailedWriteCloseOrFlushOfThePackageIsAFailedSave) {
+  CTarvexDoc package;
+  Fill(package);
+  const std::string target = Out("package.zip");
+  const std::string io_error = "Запрос не был выполнен из-за ошибки ввода/вывода на устройстве";
+  const struct {
+    std::string rules;
+    std::string reason;
+    bool replaced;
+  } cases[] = {
+      {"fwrite:.tmp:ENOSPC", "Недостаточно места на диске", false},
+      {"fclose:.tmp:EDQUOT", "Недостаточно места на диске", false},
+      {"fsync:.tmp:EIO", io_error, false},
+      {"close:.tmp:EIO", io_error, false},
+      {"fsync:" + out_.Path() + ":EIO:2", io_error, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    WriteBytes(target, "old");
+    SetSystemCallFaults(c.rules);
+    const std::string error = ErrorOf([&] { package.SaveAs(target); });
+    SetSystemCallFaults("");
+    EXPECT_EQ(0u, error.find("Не удалось записать файл пакета [" + target + "]: ")) << error;
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+    if (c.replaced) {
+      CheckPackage(target);
+    } else {
+      EXPECT_EQ("old", ReadBytes(target));
+    }
+    EXPECT_EQ((std::vector<std::string>{"package.zip"}), OutNames());
+  }
 }
 
 TEST_F(TarvexDocTest, ContentDeflatedWhileItIsSignedIsSavedOnlyWhileItStands) {
