@@ -94,11 +94,13 @@ int FlushFolder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL ? 0
 
 // Flushes and closes the temporary file, renames it over `path` and
 // flushes the folder. The folder is opened first, so that one that cannot
-// be opened fails the save before the old file is touched. Up to the
-// rename, a failure removes the temporary file.
+// be opened fails the save before the old file is touched; but a folder
+// the user may write and not read (a drop folder) cannot be opened to be
+// flushed at all, and saving into it works as it did before folders were
+// flushed. Up to the rename, a failure removes the temporary file.
 int Commit(Descriptor& file, const std::string& temporary, const std::string& path) {
   const Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  int error = folder.get() < 0 ? errno : 0;
+  int error = folder.get() < 0 && errno != EACCES ? errno : 0;
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
@@ -106,7 +108,7 @@ int Commit(Descriptor& file, const std::string& temporary, const std::string& pa
     ::unlink(temporary.c_str());
     return error;
   }
-  return FlushFolder(folder.get());
+  return folder.get() < 0 ? 0 : FlushFolder(folder.get());
 }
 
 }  // namespace

@@ -96,8 +96,11 @@ TEST(ReplaceFileWith, AFailedWriteFlushCloseOrRenameLeavesTheOldFileWhole) {
       {"fsync:.tmp-:EIO", ERROR_IO_DEVICE, false, false},
       {"close:.tmp-:EDQUOT", ERROR_DISK_FULL, false, false},
       {"rename:.tmp-:EACCES", ERROR_ACCESS_DENIED, false, false},
-      // The folder: opened before anything is renamed, flushed after.
-      {"open:" + dir.Path() + ":EACCES:2", ERROR_ACCESS_DENIED, false, false},
+      // The folder: opened before anything is renamed, flushed after; one
+      // the user may write but not read cannot be flushed, and takes the
+      // file all the same.
+      {"open:" + dir.Path() + ":EIO:2", ERROR_IO_DEVICE, false, false},
+      {"open:" + dir.Path() + ":EACCES:2", ERROR_SUCCESS, true, false},
       {"fsync:" + dir.Path() + ":EIO:2", ERROR_IO_DEVICE, true, false},
       // A file system that cannot flush a folder.
       {"fsync:" + dir.Path() + ":22:2", ERROR_SUCCESS, true, false},
