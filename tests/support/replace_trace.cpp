@@ -1,5 +1,7 @@
 #include "tests/support/replace_trace.h"
 
+#include "platform/kernel/error_codes.h"
+
 namespace {
 
 // One recorded call: its name and the rest of the line, which may hold
@@ -57,4 +59,10 @@ testing::AssertionResult FlushedAroundRename(const std::vector<std::string>& cal
     if (parsed[i].name == "fsync" && parsed[i].rest == folder) return testing::AssertionSuccess();
   }
   return Failure("the folder " + folder + " is not flushed after the rename", calls);
+}
+
+std::vector<FailedReplaceStep> FailedReplaceSteps(const std::string& temporary) {
+  return {{"write:" + temporary + ":ENOSPC", ERROR_DISK_FULL},
+          {"fsync:" + temporary + ":EIO", ERROR_IO_DEVICE},
+          {"close:" + temporary + ":EIO", ERROR_IO_DEVICE}};
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,13 @@
 // calls.
 testing::AssertionResult FlushedAroundRename(const std::vector<std::string>& calls,
                                              const std::string& target);
+
+// The steps of a replace that fail one at a time in the tests of each file
+// that is replaced: the temporary file's write, flush and close (its name
+// holding `temporary`), as rules of SetSystemCallFaults, each with the
+// last error the failed replace must leave.
+struct FailedReplaceStep {
+  std::string rules;
+  uint32_t error;
+};
+std::vector<FailedReplaceStep> FailedReplaceSteps(const std::string& temporary);

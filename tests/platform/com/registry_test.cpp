@@ -122,15 +122,7 @@ TEST_F(RegistryTest, AValueIsFlushedOrItsWriteFailsAndKeepsTheOldOne) {
   ASSERT_EQ(Set("Key", nullptr, "new"), 0);
   EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), Folder("Key/=")));
   TraceSystemCalls("");
-  const struct {
-    const char* rules;
-    uint32_t error;
-  } cases[] = {
-      {"write:.value-:ENOSPC", ERROR_DISK_FULL},
-      {"fsync:.value-:EIO", ERROR_IO_DEVICE},
-      {"close:.value-:EIO", ERROR_IO_DEVICE},
-  };
-  for (const auto& c : cases) {
+  for (const FailedReplaceStep& c : FailedReplaceSteps(".value-")) {
     SCOPED_TRACE(c.rules);
     SetSystemCallFaults(c.rules);
     const int32_t error = Set("Key", nullptr, "newer");

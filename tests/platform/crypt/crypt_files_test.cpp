@@ -90,15 +90,7 @@ TEST_F(CryptFilesTest, AFailedWriteFlushOrCloseLeavesTheKeyAndTheStoreAsTheyWere
   ASSERT_TRUE(AddSigner(OpenMy().get(), u"old"));
   HCRYPTPROV prov = nullptr;
   ASSERT_TRUE(CryptAcquireContextA(&prov, "key", nullptr, kGostProviderType, CRYPT_NEWKEYSET));
-  const struct {
-    const char* rules;
-    uint32_t error;
-  } cases[] = {
-      {"write:.tmp-:ENOSPC", ERROR_DISK_FULL},
-      {"fsync:.tmp-:EIO", ERROR_IO_DEVICE},
-      {"close:.tmp-:EIO", ERROR_IO_DEVICE},
-  };
-  for (const auto& c : cases) {
+  for (const FailedReplaceStep& c : FailedReplaceSteps(".tmp-")) {
     SCOPED_TRACE(c.rules);
     SetSystemCallFaults(c.rules);
     const bool added = AddSigner(OpenMy().get(), u"new");

@@ -166,15 +166,7 @@ TEST_F(DomDocumentTest, ASaveReplacesTheFileWholeOrLeavesItAsItWas) {
   const std::string saved = ReadBytes(file);
   EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Файл Ид=\"1\"/>\n", saved);
 
-  const struct {
-    const char* rules;
-    uint32_t error;
-  } cases[] = {
-      {"write:.tmp-:ENOSPC", ERROR_DISK_FULL},
-      {"fsync:.tmp-:EIO", ERROR_IO_DEVICE},
-      {"close:.tmp-:EIO", ERROR_IO_DEVICE},
-  };
-  for (const auto& c : cases) {
+  for (const FailedReplaceStep& c : FailedReplaceSteps(".tmp-")) {
     SCOPED_TRACE(c.rules);
     SetSystemCallFaults(c.rules);
     EXPECT_FALSE(doc_.save(path));

@@ -202,15 +202,7 @@ TEST_F(ProfileTest, AWriteReachesTheDiskOrFailsAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "new", Ini()));
   EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), SysPath(Ini())));
   TraceSystemCalls("");
-  const struct {
-    const char* rules;
-    uint32_t error;
-  } cases[] = {
-      {"write:.tmp:ENOSPC", ERROR_DISK_FULL},
-      {"fsync:.tmp:EIO", ERROR_IO_DEVICE},
-      {"close:.tmp:EIO", ERROR_IO_DEVICE},
-  };
-  for (const auto& c : cases) {
+  for (const FailedReplaceStep& c : FailedReplaceSteps(".tmp")) {
     SCOPED_TRACE(c.rules);
     SetSystemCallFaults(c.rules);
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "newer", Ini()));
