@@ -126,11 +126,13 @@ void TXMLTokenizer::ReadTag() {
   ++p;
   if (StartsWithNoCase(TokenStart, p, "<?")) {
     Kind = XMLToken::Declaration;
+    FindSectionEnd(p, 2, "?>");
   } else if (StartsWithNoCase(TokenStart, p, "<!--")) {
     Kind = XMLToken::Comment;
+    FindSectionEnd(p, 4, "-->");
   } else if (StartsWithNoCase(TokenStart, p, "<![CDATA[")) {
     Kind = XMLToken::CData;
-    FindCDataEnd(p);
+    FindSectionEnd(p, 9, "]]>");
   } else if (p - TokenStart >= 3 && p[-2] == '/') {
     Kind = XMLToken::EmptyTag;
   } else if (TokenStart[1] == '/') {
@@ -153,16 +155,21 @@ void TXMLTokenizer::FindTagEnd(char*& p) {
 }
 
 // Extends the section from just after its first ">" up to and including
-// "]]>". A section may be longer than the window: when the window ends inside
-// it, only its last two bytes are kept, enough to find the end mark, and the
-// token then starts there.
-void TXMLTokenizer::FindCDataEnd(char*& p) {
-  while (std::memcmp(p - 3, "]]>", 3) != 0) {
+// `mark`, which does not count where it overlaps the section's first
+// `opening` bytes ("<!-->" opens a comment and does not close it). A section
+// may be longer than the window: when the window ends inside it, only the
+// bytes that may begin the mark are kept, and the token then starts there.
+void TXMLTokenizer::FindSectionEnd(char*& p, size_t opening, std::string_view mark) {
+  const size_t n = mark.size();
+  while (static_cast<size_t>(p - TokenStart) < opening + n ||
+         std::memcmp(p - n, mark.data(), n) != 0) {
     for (;;) {
       while (*p != '>' && *p != 0) ++p;
       if (*p == '>') break;
       if (p != DataEnd || StreamEnded) FailUnclosed();
-      p -= Refill(p - 2);
+      p -= Refill(p - (n - 1));
+      // What is kept lies past the opening.
+      opening = 0;
     }
     ++p;
   }

@@ -7,12 +7,18 @@
 // buffer is filled again; a tag longer than the window, or one still open
 // at the end of the input, is refused with an error. A zero byte inside the
 // text ends the input.
+//
+// Comments, processing instructions and CDATA sections end where XML ends
+// them, at "-->", "?>" and "]]>": a ">" inside one ends nothing, so markup
+// that every XML reader passes over as a comment is never taken for an
+// element.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lib/xml/memory_stream.h"
 
@@ -50,7 +56,9 @@ class TXMLTokenizer {
   // The current token's bytes; except in a CDATA section, every CR LF pair
   // and then every LF CR pair is removed and runs of spaces become one space.
   // In a start, end or empty-element tag a pair outside a quoted value
-  // becomes a space instead: it separates what it stands between.
+  // becomes a space instead: it separates what it stands between. A
+  // comment, instruction or CDATA section longer than the window comes back
+  // as its last part.
   const std::string& TokenString() const;
 
  private:
@@ -58,7 +66,7 @@ class TXMLTokenizer {
   void ReadTag();
   void ReadText();
   void FindTagEnd(char*& p);
-  void FindCDataEnd(char*& p);
+  void FindSectionEnd(char*& p, size_t opening, std::string_view mark);
   // Moves the bytes from `keep` on to the start of the buffer, fills the
   // rest from the stream and returns how far the kept bytes moved.
   size_t Refill(const char* keep);

@@ -494,6 +494,11 @@ TEST(XMLGprPackage, RunsReadWholeWithInstructionsCommentsAndBrokenLines) {
   } cases[] = {
       {"<?обработка x=\"1\"?>", " "},
       {"\r\n<!-- <прочее/> -->\r\n<![CDATA[<прочее/>]]>", " "},
+      // Markup inside a comment or instruction is no markup, whatever ">"
+      // stands before it.
+      {"<!-- старая > " + Signature("old") + " -->", " "},
+      {"<!-- a > <x/> -->", " "},
+      {"<?обработка a > " + Signature("old") + " ?>", " "},
       {"", "\r\n"},
       {"", "\n\r"},
       {"\r\n", "\r\n\t"},

@@ -47,6 +47,17 @@ std::vector<std::string> Tags(const std::vector<Token>& tokens) {
   return tags;
 }
 
+// A document and the tags it is cut into, a message the tokenizer raised
+// last.
+struct TagsCase {
+  std::string document;
+  std::vector<std::string> tags;
+};
+
+void ExpectTags(const std::vector<TagsCase>& cases) {
+  for (const TagsCase& c : cases) EXPECT_EQ(Tags(Tokens(c.document)), c.tags) << c.document;
+}
+
 }  // namespace
 
 TEST(XMLTokenizer, CutsTagsAndTextRunsAndClassifiesThem) {
@@ -55,8 +66,7 @@ TEST(XMLTokenizer, CutsTagsAndTextRunsAndClassifiesThem) {
       "<![CDATA[x>y]>]]><!DOCTYPE d><?pi x?></B ><?XML?><![cdata[>]]></><>";
   const std::vector<Token> expected = {
       {XMLToken::Declaration, "<?xml version=\"1.0\"?>"},
-      {XMLToken::Comment, "<!-- a >"},
-      {XMLToken::Text, "b -->"},
+      {XMLToken::Comment, "<!-- a > b -->"},
       {XMLToken::StartTag, "<a x=\"1\">"},
       {XMLToken::Text, "text and \t more"},
       {XMLToken::EndTag, "</a>"},
@@ -105,12 +115,8 @@ TEST(XMLTokenizer, ZeroByteEndsTheInput) {
 }
 
 TEST(XMLTokenizer, RefusesATagItCannotReadWholeAndStandsAtTheEnd) {
-  struct Case {
-    std::string document;
-    std::vector<std::string> tags;  // the message last
-  };
   const std::string big(kWindow + 10, 'x');
-  const std::vector<Case> cases = {
+  ExpectTags({
       {"<a/><b x=\"1\"", {"<a/>", "Тег не закрыт до конца документа: [<b x=\"1\"]"}},
       {"<a/><!-- x", {"<a/>", "Тег не закрыт до конца документа: [<!-- x]"}},
       {"<a/><![CDATA[ x>", {"<a/>", "Тег не закрыт до конца документа: [<![CDATA[ x>]"}},
@@ -118,8 +124,7 @@ TEST(XMLTokenizer, RefusesATagItCannotReadWholeAndStandsAtTheEnd) {
       {"<a/><b x=\"" + big + "\"/><c/>",
        {"<a/>", "Тег длиннее 1048575 байт не может быть прочитан: [<b x=\"" + std::string(58, 'x') +
                     "...]"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Tags(Tokens(c.document)), c.tags);
+  });
 }
 
 TEST(XMLTokenizer, TagsUpToTheWindowSizeAreReadWhole) {
@@ -173,23 +178,59 @@ TEST(XMLTokenizer, TagCrossingTheEndOfTheWindowIsReadWhole) {
   }
 }
 
-TEST(XMLTokenizer, CDataSectionsMayCrossAndExceedTheWindow) {
-  for (const size_t length : {kWindow - 20, kWindow + 7, 2 * kWindow}) {
-    // "]]" and ">" inside, wherever a window ends among them, do not end it.
-    std::string body;
-    while (body.size() < length) body += "x]]x>]";
-    const std::vector<Token> tokens = Tokens("<a/><![CDATA[" + body + "]]><b/>");
-    ASSERT_EQ(tokens.size(), 3u) << length;
-    EXPECT_EQ(tokens[1].first, XMLToken::CData);
-    EXPECT_EQ(tokens[2].second, "<b/>");
+// A comment, an instruction or a CDATA section runs to its own end mark, as
+// XML reads it: a ">" inside ends nothing, and markup inside is no markup.
+TEST(XMLTokenizer, CommentsInstructionsAndCDataEndWhereXmlEndsThem) {
+  ExpectTags({
+      {"<!-- старая > <подпись имяФайла=\"a.p7s\"/> --><b/>",
+       {"<!-- старая > <подпись имяФайла=\"a.p7s\"/> -->", "<b/>"}},
+      {"<!-- a > <x/> -->", {"<!-- a > <x/> -->"}},
+      // The mark may not overlap the opening.
+      {"<!-->x--><b/>", {"<!-->x-->", "<b/>"}},
+      {"<!---->--><b/>", {"<!---->", "<b/>"}},
+      {"<?pi a>b <c/>?><b/>", {"<?pi a>b <c/>?>", "<b/>"}},
+      {"<?>?><b/>", {"<?>?>", "<b/>"}},
+      {"<![CDATA[a>b]]><b/>", {"<![CDATA[a>b]]>", "<b/>"}},
+      {"<a/><!-- a > b", {"<a/>", "Тег не закрыт до конца документа: [<!-- a > b]"}},
+      {"<a/><!-->", {"<a/>", "Тег не закрыт до конца документа: [<!-->]"}},
+      {"<a/><?pi a>", {"<a/>", "Тег не закрыт до конца документа: [<?pi a>]"}},
+  });
+}
+
+// A comment, instruction or CDATA section may cross and exceed the window;
+// the tail of its end mark's opening bytes ("]]", "--", "?") and ">" inside
+// it, wherever a window ends among them, do not end it.
+TEST(XMLTokenizer, SectionsMayCrossAndExceedTheWindow) {
+  struct Kind {
+    std::string open, piece, close;
+    XMLToken kind;
+  };
+  const std::vector<Kind> kinds = {
+      {"<![CDATA[", "x]]x>]", "]]>", XMLToken::CData},
+      {"<!--", "x->x>-", "-->", XMLToken::Comment},
+      {"<?pi ", "x?x>?", "?>", XMLToken::Declaration},
+  };
+  for (const Kind& k : kinds) {
+    for (const size_t length : {kWindow - 20, kWindow + 7, 2 * kWindow}) {
+      std::string body;
+      while (body.size() < length) body += k.piece;
+      const std::vector<Token> tokens = Tokens("<a/>" + k.open + body + k.close + "<b/>");
+      ASSERT_EQ(tokens.size(), 3u) << k.open << length;
+      EXPECT_EQ(tokens[1].first, k.kind) << k.open;
+      EXPECT_TRUE(tokens[1].second.ends_with(k.close)) << k.open;
+      EXPECT_EQ(tokens[2].second, "<b/>") << k.open;
+    }
   }
 }
 
-TEST(XMLTokenizer, CDataEndMarkSplitByTheEndOfTheWindowIsFound) {
-  const std::string head = "<a/><![CDATA[>";
-  for (const size_t at : {kWindow - 3, kWindow - 2, kWindow - 1, kWindow}) {
-    const std::string document = head + std::string(at - head.size(), 'x') + "]]><b/>";
-    ASSERT_EQ(document.find("]]>"), at);
-    EXPECT_EQ(Tags(Tokens(document)).back(), "<b/>") << at;
+TEST(XMLTokenizer, SectionEndMarkSplitByTheEndOfTheWindowIsFound) {
+  for (const auto& [open, close] : std::vector<std::pair<std::string, std::string>>{
+           {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?pi ", "?>"}}) {
+    const std::string head = "<a/>" + open + " >";
+    for (const size_t at : {kWindow - 3, kWindow - 2, kWindow - 1, kWindow}) {
+      const std::string document = head + std::string(at - head.size(), 'x') + close + "<b/>";
+      ASSERT_EQ(document.find(close), at);
+      EXPECT_EQ(Tags(Tokens(document)).back(), "<b/>") << open << at;
+    }
   }
 }
