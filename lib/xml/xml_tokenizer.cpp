@@ -44,6 +44,18 @@ void RemovePairs(std::string& text, char first, char second, bool tag) {
   text.resize(out);
 }
 
+// A document type declaration with declarations inside ("[") or one of
+// those declarations (<!ENTITY, <!ATTLIST...): what they declare, XML
+// readers apply (entities, default attribute values), and this reader does
+// not. A declaration of the type alone declares nothing.
+bool DeclaresMarkup(const char* begin, const char* end) {
+  if (StartsWithNoCase(begin, end, "<!DOCTYPE")) return std::find(begin, end, '[') != end;
+  for (const char* declaration : {"<!ENTITY", "<!ATTLIST", "<!ELEMENT", "<!NOTATION"}) {
+    if (StartsWithNoCase(begin, end, declaration)) return true;
+  }
+  return false;
+}
+
 bool IsElementTag(XMLToken kind) {
   return kind == XMLToken::StartTag || kind == XMLToken::EndTag || kind == XMLToken::EmptyTag;
 }
@@ -133,6 +145,8 @@ void TXMLTokenizer::ReadTag() {
   } else if (StartsWithNoCase(TokenStart, p, "<![CDATA[")) {
     Kind = XMLToken::CData;
     FindSectionEnd(p, 9, "]]>");
+  } else if (DeclaresMarkup(TokenStart, p)) {
+    FailDeclaration(p);
   } else if (p - TokenStart >= 3 && p[-2] == '/') {
     Kind = XMLToken::EmptyTag;
   } else if (TokenStart[1] == '/') {
@@ -190,9 +204,9 @@ size_t TXMLTokenizer::Refill(const char* keep) {
   return shift;
 }
 
-std::string TXMLTokenizer::StopAtFailure() {
+std::string TXMLTokenizer::StopAtFailure(const char* end) {
   constexpr size_t kShown = 64;
-  const size_t length = DataEnd - TokenStart;
+  const size_t length = end - TokenStart;
   std::string head(TokenStart, std::min(length, kShown));
   if (const size_t zero = head.find('\0'); zero != std::string::npos) head.resize(zero);
   if (length > kShown) head += "...";
@@ -205,9 +219,14 @@ std::string TXMLTokenizer::StopAtFailure() {
 }
 
 void TXMLTokenizer::FailUnclosed() {
-  RaiseErrorFmt("Тег не закрыт до конца документа: [%s]", {StopAtFailure()});
+  RaiseErrorFmt("Тег не закрыт до конца документа: [%s]", {StopAtFailure(DataEnd)});
+}
+
+void TXMLTokenizer::FailDeclaration(const char* end) {
+  RaiseErrorFmt("Объявления типа документа не допускаются: [%s]", {StopAtFailure(end)});
 }
 
 void TXMLTokenizer::FailTooLong() {
-  RaiseErrorFmt("Тег длиннее %d байт не может быть прочитан: [%s]", {kWindowSize, StopAtFailure()});
+  RaiseErrorFmt("Тег длиннее %d байт не может быть прочитан: [%s]",
+                {kWindowSize, StopAtFailure(DataEnd)});
 }

@@ -11,7 +11,9 @@
 // Comments, processing instructions and CDATA sections end where XML ends
 // them, at "-->", "?>" and "]]>": a ">" inside one ends nothing, so markup
 // that every XML reader passes over as a comment is never taken for an
-// element.
+// element. Declarations of markup (a document type declaration holding
+// declarations, <!ENTITY and its kind) are refused: XML readers apply what
+// they declare, and this reader does not.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +49,8 @@ class TXMLTokenizer {
 
   // Moves to the next token and returns its kind; at the end of the input it
   // stays there and keeps returning `End`. Raises for a tag it cannot read
-  // whole, and then stands at the end of the input.
+  // whole and for a declaration of markup, and then stands at the end of the
+  // input.
   XMLToken NextToken();
   XMLToken TokenKind() const { return Kind; }
   // Counts the tokens read, the first one being 1: tells the tokens apart
@@ -71,10 +74,12 @@ class TXMLTokenizer {
   // rest from the stream and returns how far the kept bytes moved.
   size_t Refill(const char* keep);
   // Leaves the tokenizer at the end of the input and returns the start of
-  // the tag it could not read, for the message.
-  std::string StopAtFailure();
+  // the tag it could not read, which runs to `end`, for the message.
+  std::string StopAtFailure(const char* end);
   [[noreturn]] void FailUnclosed();
   [[noreturn]] void FailTooLong();
+  // The declaration runs to `end`.
+  [[noreturn]] void FailDeclaration(const char* end);
 
   CMemoryStream& Stream;
   std::unique_ptr<char[]> Buffer;

@@ -197,6 +197,25 @@ TEST(XMLTokenizer, CommentsInstructionsAndCDataEndWhereXmlEndsThem) {
   });
 }
 
+// What XML readers take from a document type declaration's declarations
+// (entities, default attribute values) this reader would not.
+TEST(XMLTokenizer, DeclarationsOfMarkupAreRefused) {
+  ExpectTags({
+      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>",
+       {"Объявления типа документа не допускаются: [<!DOCTYPE a [<!ENTITY e \"x\">]"}},
+      {"<!doctype a\r\n[]><a/>",
+       {"Объявления типа документа не допускаются: [<!doctype a\r\n[]>]"}},
+      {"<a/><!ATTLIST a v CDATA \"1\">",
+       {"<a/>", "Объявления типа документа не допускаются: [<!ATTLIST a v CDATA \"1\">]"}},
+      {"<!ENTITY e 'x'>", {"Объявления типа документа не допускаются: [<!ENTITY e 'x'>]"}},
+      {"<!ELEMENT a ANY>", {"Объявления типа документа не допускаются: [<!ELEMENT a ANY>]"}},
+      {"<!NOTATION n SYSTEM 'x'>",
+       {"Объявления типа документа не допускаются: [<!NOTATION n SYSTEM 'x'>]"}},
+      // A declaration of the type alone declares nothing.
+      {"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", {"<!DOCTYPE a SYSTEM \"a.dtd\">", "<a/>"}},
+  });
+}
+
 // A comment, instruction or CDATA section may cross and exceed the window;
 // the tail of its end mark's opening bytes ("]]", "--", "?") and ">" inside
 // it, wherever a window ends among them, do not end it.
