@@ -1,6 +1,7 @@
 #include "lib/xml/xml_text_reader.h"
 
 #include "lib/foundation/errors.h"
+#include "lib/xml/xml_attribute_value.h"
 #include "lib/xml/xml_tag_attributes.h"
 #include "platform/kernel/codepage.h"
 
@@ -8,23 +9,6 @@ namespace {
 
 bool IsTagKind(XMLToken kind) {
   return kind == XMLToken::End || kind == XMLToken::StartTag || kind == XMLToken::EmptyTag;
-}
-
-// Every occurrence, left to right, case-sensitive.
-void ReplaceExact(std::string& text, const std::string& from, const std::string& to) {
-  size_t pos = text.find(from);
-  if (pos == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  while (pos != std::string::npos) {
-    out.append(text, start, pos - start);
-    out += to;
-    start = pos + from.size();
-    pos = text.find(from, start);
-  }
-  out.append(text, start, std::string::npos);
-  text = std::move(out);
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -116,28 +100,18 @@ void CXMLTextReader::FindElement(const std::string& name) {
 }
 
 std::string CXMLTextReader::ReadAttribute(const std::string& name) {
-  return Safe([&] {
-    std::string value = AttributeValue(name);
-    if (value.find('&') != std::string::npos) {
-      ReplaceExact(value, "&quot;", "\"");
-      ReplaceExact(value, "&lt;", "<");
-      ReplaceExact(value, "&gt;", ">");
-      // Last, so that "&amp;lt;" reads as "&lt;": values come back as written.
-      ReplaceExact(value, "&amp;", "&");
-    }
-    return value;
-  });
+  return Safe([&] { return ReadAttributeValue(name, AttributeValue(name)); });
 }
 
-std::string CXMLTextReader::AttributeValue(const std::string& name) {
+std::string_view CXMLTextReader::AttributeValue(const std::string& name) {
   if (AttributesToken != Tokenizer->TokenNumber()) {
     Attributes = ParseTagAttributes(Tokenizer->TokenString());
     AttributesToken = Tokenizer->TokenNumber();
   }
   for (const XMLTagAttribute& attribute : Attributes) {
-    if (attribute.name == name) return std::string(attribute.value);
+    if (attribute.name == name) return attribute.value;
   }
-  return std::string();
+  return std::string_view();
 }
 
 bool CXMLTextReader::ReadBoolAttribute(const std::string& name) {

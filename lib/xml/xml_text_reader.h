@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/foundation/base_class.h"
@@ -52,8 +53,9 @@ class CXMLTextReader : public CBaseClass {
   // The value of the attribute in the current tag, "" when absent. The tag
   // is read as a run of name="value" (or name='value') pairs and the name is
   // matched exactly; a tag that is not such a run raises (see
-  // `ParseTagAttributes`). "&quot;", "&lt;", "&gt;" and, last, "&amp;" are
-  // decoded.
+  // `ParseTagAttributes`). The value is read as XML reads it, its blanks
+  // and references included, and one XML could not read or that holds a
+  // character the code page lacks is refused (see `ReadAttributeValue`).
   std::string ReadAttribute(const std::string& name);
   // "true" or "1" in any case.
   bool ReadBoolAttribute(const std::string& name);
@@ -68,8 +70,9 @@ class CXMLTextReader : public CBaseClass {
   bool IsEndTagOrInputEnd() const;
 
  private:
-  // The raw value, from the current tag's pairs, parsed once per token.
-  std::string AttributeValue(const std::string& name);
+  // The value as written, from the current tag's pairs, parsed once per
+  // token.
+  std::string_view AttributeValue(const std::string& name);
 
   // The tokenizer reads from the stream: it goes first.
   std::unique_ptr<CMemoryStream> Stream;

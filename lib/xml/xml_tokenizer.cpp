@@ -21,23 +21,34 @@ bool StartsWithNoCase(const char* begin, const char* end, const char* prefix) {
   return true;
 }
 
+// Follows the quotes of a tag's text: `quote` is the one that opened the
+// value `c` stands in, or 0 outside values; a value's bytes are left as
+// they are, for the reader to read as XML does.
+bool InValue(char c, char& quote) {
+  if (quote != 0) {
+    if (c == quote) quote = 0;
+    return true;
+  }
+  if (c == '"' || c == '\'') quote = c;
+  return false;
+}
+
 // Removes every pair `first` `second`; in a tag, a pair outside a quoted
 // value becomes a space, so that a name broken off by a line end does not
-// run into the attribute on the next line.
+// run into the attribute on the next line, and a pair inside a value stays.
 void RemovePairs(std::string& text, char first, char second, bool tag) {
   size_t out = 0;
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == first && i + 1 < text.size() && text[i + 1] == second) {
-      ++i;
-      if (tag && quote == 0) text[out++] = ' ';
+    if (tag && InValue(c, quote)) {
+      text[out++] = c;
       continue;
     }
-    if (quote == 0 && (c == '"' || c == '\'')) {
-      quote = c;
-    } else if (c == quote) {
-      quote = 0;
+    if (c == first && i + 1 < text.size() && text[i + 1] == second) {
+      ++i;
+      if (tag) text[out++] = ' ';
+      continue;
     }
     text[out++] = c;
   }
@@ -60,11 +71,15 @@ bool IsElementTag(XMLToken kind) {
   return kind == XMLToken::StartTag || kind == XMLToken::EndTag || kind == XMLToken::EmptyTag;
 }
 
-void CollapseSpaces(std::string& text) {
+// In a tag, outside its quoted values only.
+void CollapseSpaces(std::string& text, bool tag) {
   size_t out = 0;
+  char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ' && out > 0 && text[out - 1] == ' ') continue;
-    text[out++] = text[i];
+    const char c = text[i];
+    const bool kept = tag && InValue(c, quote);
+    if (!kept && c == ' ' && out > 0 && text[out - 1] == ' ') continue;
+    text[out++] = c;
   }
   text.resize(out);
 }
@@ -104,7 +119,7 @@ const std::string& TXMLTokenizer::TokenString() const {
       RemovePairs(Text, '\r', '\n', tag);
       RemovePairs(Text, '\n', '\r', tag);
     }
-    if (Text.find("  ") != std::string::npos) CollapseSpaces(Text);
+    if (Text.find("  ") != std::string::npos) CollapseSpaces(Text, tag);
   }
   TextValid = true;
   return Text;

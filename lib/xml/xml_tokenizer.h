@@ -59,9 +59,10 @@ class TXMLTokenizer {
   // The current token's bytes; except in a CDATA section, every CR LF pair
   // and then every LF CR pair is removed and runs of spaces become one space.
   // In a start, end or empty-element tag a pair outside a quoted value
-  // becomes a space instead: it separates what it stands between. A
-  // comment, instruction or CDATA section longer than the window comes back
-  // as its last part.
+  // becomes a space instead: it separates what it stands between; and the
+  // quoted values stay as they are written, for the reader to read them as
+  // XML does. A comment, instruction or CDATA section longer than the
+  // window comes back as its last part.
   const std::string& TokenString() const;
 
  private:

@@ -51,6 +51,8 @@ char WideCharToAnsi(char32_t c) {
 
 bool HasAnsiForm(char32_t c) { return c == U'?' || WideCharToAnsi(c) != '?'; }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -68,6 +70,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 // The character whose UTF-8 sequence begins at `text[at]`, and the
 // sequence's length; 0 when the bytes there are no sequence.

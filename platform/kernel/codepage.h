@@ -23,6 +23,8 @@ size_t WideToAnsiExactly(std::u16string_view text, std::string& out);
 
 // For system calls: file names and environment values are UTF-8 outside.
 std::string AnsiToUtf8(std::string_view text);
+// Appends the UTF-8 sequence of `c`.
+void AppendUtf8(std::string& out, char32_t c);
 // Malformed UTF-8 and characters outside the code page become '?'.
 std::string Utf8ToAnsi(std::string_view text);
 // The same for text that must keep its identity, such as a file name:

@@ -7,6 +7,8 @@ namespace {
 constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFF);
 
+// A tab, LF or CR written as it is would come back as a space, as XML reads
+// a value: their references keep them.
 void AppendEscaped(std::string& out, std::string_view value) {
   for (char c : value) {
     switch (c) {
@@ -14,6 +16,9 @@ void AppendEscaped(std::string& out, std::string_view value) {
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
       default: out += c;
     }
   }

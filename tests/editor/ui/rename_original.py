@@ -5,7 +5,9 @@ written by another program may carry it.
   rename_original.py PACKAGE OLD NEW
 
 Rewrites "packageDescription.xml" of the archive in place: the document
-whose исходноеИмяФайла is OLD gets NEW. The other entries stay as they are.
+whose исходноеИмяФайла is OLD gets NEW. A tab, LF or CR in NEW is written
+as a character reference, as an XML writer writes it: written as it is,
+XML reads it as a space. The other entries stay as they are.
 """
 import sys
 import zipfile
@@ -20,7 +22,8 @@ def main(package, old, new):
                 text = data.decode("cp1251")
                 attribute = 'исходноеИмяФайла="%s"'
                 assert attribute % old in text, text
-                data = text.replace(attribute % old, attribute % new).encode("cp1251")
+                written = new.replace("\t", "&#9;").replace("\n", "&#10;").replace("\r", "&#13;")
+                data = text.replace(attribute % old, attribute % written).encode("cp1251")
             archive.writestr(info.filename, data)
 
 

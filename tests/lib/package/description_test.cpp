@@ -516,3 +516,18 @@ TEST(XMLGprPackage, RunsReadWholeWithInstructionsCommentsAndBrokenLines) {
     EXPECT_EQ(description, "a:5 [a1:5 a2:5] b:5 / c:5 / ") << documents;
   }
 }
+
+// Values come back as they were written: blanks as they stand (two spaces
+// stay two, a tab stays a tab), and quotes, apostrophes and references.
+TEST(XMLGprDocument, ValuesKeepTheirBlanksAndCharactersThroughWriteAndRead) {
+  const std::vector<std::string> names = {"a  b.pdf", " x ", "tab\tline\nreturn\r\n.pdf",
+                                          "O'Brien \"&amp;\" <1>.pdf", "&#1040;"};
+  for (const std::string& name : names) {
+    auto package = Sample();
+    package->Documents().Item(0)->SetOriginalFileName(name);
+    const std::string text = TextOf(*package);
+    auto read = Read(text);
+    EXPECT_EQ(read->Documents().Item(0)->OriginalFileName(), name) << text;
+    EXPECT_EQ(TextOf(*read), text);
+  }
+}

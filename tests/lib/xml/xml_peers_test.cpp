@@ -64,9 +64,8 @@ std::string Write(const std::vector<Element>& elements) {
   return writer.GetXML();
 }
 
-// Values the writer accepts: no control characters and no 0x98, and, so
-// that the reader's normalising of tags leaves them as they are, no CR, LF,
-// tab or two spaces in a row.
+// Values the writer accepts: no control characters but tab, CR and LF, and
+// no 0x98.
 std::vector<std::string> Values() {
   std::vector<std::string> values = {
       "<",
@@ -91,6 +90,14 @@ std::vector<std::string> Values() {
       "trail ",
       " ",
       "a b",
+      "a  b",
+      "  ",
+      "\t",
+      "\r\n",
+      "\n\r",
+      "\r",
+      "a\tb\nc",
+      "&#9;",
       "Устав А&Б.pdf",
       "ЗЮК:1.0",
       "=\"",
@@ -112,7 +119,8 @@ std::vector<std::string> Values() {
     if (c != 0x98) pieces.emplace_back(1, static_cast<char>(c));
   }
   for (int i = 0; i < 8; ++i) {
-    for (const char* piece : {"&amp;", "&lt;", "&gt;", "&quot;", "&", ";", "amp;", "\""}) {
+    for (const char* piece :
+         {"&amp;", "&lt;", "&gt;", "&quot;", "&", ";", "amp;", "\"", "&#", " ", "\t", "\r", "\n"}) {
       pieces.emplace_back(piece);
     }
   }
@@ -121,9 +129,7 @@ std::vector<std::string> Values() {
     std::string value;
     for (int j = 0; j < 1 + i % 30; ++j) {
       seed = seed * 1103515245u + 12345u;
-      const std::string& piece = pieces[(seed >> 16) % pieces.size()];
-      if (piece == " " && !value.empty() && value.back() == ' ') continue;
-      value += piece;
+      value += pieces[(seed >> 16) % pieces.size()];
     }
     values.push_back(value);
   }
@@ -185,9 +191,13 @@ TEST(XMLPeers, TheReaderGetsBackEveryValueTheWriterTook) {
 }
 
 TEST(XMLPeers, OnCraftedTagsTheReaderAgreesWithElementTree) {
-  // Text that looks like a pair inside another pair's value, and pairs
-  // spread over lines.
+  // Text that looks like a pair inside another pair's value, pairs spread
+  // over lines, blanks and references in values, and a comment and an
+  // instruction holding a tag after a ">".
   const std::vector<std::pair<std::string, Element>> crafted = {
+      {"<e v='a  b\tc\r\nd\ne\n\rf' w=\"O&apos;B &#39;&#x410;&#1041;&#9; &amp;lt;\"/>\r\n"
+       "<!-- старая > <e v='x'/> -->\r\n<?обработка a > <e v='y'/> ?>",
+       {"e", {{"v", "a  b c d e  f"}, {"w", "O'B 'АБ\t &lt;"}}}},
       {"<e v=' x=\"1\" ' x=\"2\"/>", {"e", {{"v", " x=\"1\" "}, {"x", "2"}}}},
       {"<e w=\"y=&quot;3&quot; z=\" y='4'/>", {"e", {{"w", "y=\"3\" z="}, {"y", "4"}}}},
       {"<e\ta=\"1\"\r\n\tb = '2'/>", {"e", {{"a", "1"}, {"b", "2"}}}},

@@ -33,11 +33,64 @@ TEST(XMLTextReader, ReadsAttributeValuesOfTheCurrentTag) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"x", "1"},   {"y", "2"},   {"z", "<&>"},  {"q", "\"&apos;&#38;"},
-      {"d", "a b"}, {"s", "ab"},  {"e", ""},     {"v", "&lt;&quot;"},
-      {"w", ""},    {"name", ""}, {"Name", "N"}, {"a", ""},
+      {"x", "1"}, {"y", "2"},          {"z", "<&>"}, {"q", "\"'&"}, {"d", "a  b"}, {"s", "a b"},
+      {"e", ""},  {"v", "&lt;&quot;"}, {"w", ""},    {"name", ""},  {"Name", "N"}, {"a", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(r.reader.ReadAttribute(c.name), c.value) << c.name;
+}
+
+// As XML reads a value: its blanks, the five entities and the character
+// references of characters the code page has. A "&" that begins no
+// reference stays as it is.
+TEST(XMLTextReader, ValuesAreReadAsXmlReadsThem) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\tb\nc\rd\r\ne\n\rf", "a b c d e  f"},
+      {"a  b ", "a  b "},
+      {"O&apos;Brien.pdf", "O'Brien.pdf"},
+      {"O&#39;Brien &#x27;", "O'Brien '"},
+      {"&#1040;&#x410;&#x0451;&#xA0;&#8470;", "ААё\xA0№"},
+      {"&#9;&#10;&#13;&#x20;", "\t\n\r "},
+      {"&amp;lt;&#38;gt;&#x26;#38;", "&lt;&gt;&#38;"},
+      {"A&B.pdf", "A&B.pdf"},
+      {"a & b, a &amp b &", "a & b, a &amp b &"},
+  };
+  for (const auto& [written, read] : cases) {
+    Reader r("<a v=\"" + written + "\"/>");
+    EXPECT_EQ(r.reader.ReadAttribute("v"), read) << written;
+  }
+}
+
+// A reference XML cannot read, or one to a character the code page lacks,
+// is refused by name, never read as it is written.
+TEST(XMLTextReader, ReferencesThatNameNoCharacterOfTheCodePageAreRefused) {
+  const auto bad = [](const std::string& value, const std::string& reference) {
+    return "Значение [" + value + "] атрибута [v] содержит неверную ссылку на символ [" +
+           reference + "]";
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a&#X27;", bad("a&#X27;", "&#X27;")},
+      {"&#xZZ;", bad("&#xZZ;", "&#xZZ;")},
+      {"&#12 a", bad("&#12 a", "&#12 a")},
+      {"&#;", bad("&#;", "&#;")},
+      {"&#x;", bad("&#x;", "&#x;")},
+      {"&#0;", bad("&#0;", "&#0;")},
+      {"&#xD800;", bad("&#xD800;", "&#xD800;")},
+      {"&#xDCE9;", bad("&#xDCE9;", "&#xDCE9;")},
+      {"&#xFFFE;", bad("&#xFFFE;", "&#xFFFE;")},
+      {"&#1114112;", bad("&#1114112;", "&#1114112;")},
+      {"a&foo;b",
+       "Значение [a&foo;b] атрибута [v] содержит ссылку на неизвестную сущность [&foo;]"},
+      {"&Amp;", "Значение [&Amp;] атрибута [v] содержит ссылку на неизвестную сущность [&Amp;]"},
+      {"r&#233;sum&#xE9; &#x5408;.pdf",
+       "Имя [r<U+00E9>sum<U+00E9> <U+5408>.pdf] нельзя сохранить в кодировке Windows-1251: "
+       "символ [U+00E9]"},
+      {"&#x1F600;",
+       "Имя [<U+01F600>] нельзя сохранить в кодировке Windows-1251: символ [U+01F600]"},
+  };
+  for (const auto& [written, error] : cases) {
+    Reader r("<a v=\"" + written + "\"/>");
+    EXPECT_EQ(ErrorOf([&] { r.reader.ReadAttribute("v"); }), error) << written;
+  }
 }
 
 TEST(XMLTextReader, AttributesArePairsWhateverBlanksSeparateThem) {

@@ -85,13 +85,15 @@ TEST(XMLTokenizer, CutsTagsAndTextRunsAndClassifiesThem) {
   EXPECT_TRUE(Tokens(" \r\n\t ").empty());
 }
 
-TEST(XMLTokenizer, TokenStringDropsLineBreakPairsAndDoubleSpacesOutsideCData) {
+TEST(XMLTokenizer, TokenStringDropsLineBreakPairsAndDoubleSpacesOutsideCDataAndValues) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      // In a tag, outside its values, a pair separates like a blank.
-      {"<a\r\nb=\"1  2\">", "<a b=\"1 2\">"},
+      // In a tag, outside its values, a pair separates like a blank; the
+      // values stay as written.
+      {"<a\r\nb=\"1  2\">", "<a b=\"1  2\">"},
       {"<a\n\rb=\"x\">", "<a b=\"x\">"},
-      {"<a b=\"1\r\n2\"\r\nc='3\n\r4'/>", "<a b=\"12\" c='34'/>"},
-      {"<a x='\"'\r\ny=\"'\r\n'\"/>", "<a x='\"' y=\"''\"/>"},
+      {"<a b=\"1\r\n2\"\r\nc='3\n\r4'/>", "<a b=\"1\r\n2\" c='3\n\r4'/>"},
+      {"<a x='\"'\r\ny=\"'\r\n'\"/>", "<a x='\"' y=\"'\r\n'\"/>"},
+      {"<a  x=' \"  '  y=\"  '\"  />", "<a x=' \"  ' y=\"  '\" />"},
       {"</a\r\n>", "</a >"},
       {"<!-- a\r\nb -->", "<!-- ab -->"},
       {"<?pi a\r\nb?>", "<?pi ab?>"},
@@ -164,7 +166,7 @@ TEST(XMLTokenizer, ReadsLongDocumentsAcrossRefills) {
 
 TEST(XMLTokenizer, TagCrossingTheEndOfTheWindowIsReadWhole) {
   const std::string tag = "<t a=\"1\"\r\n b=\"2  3\"/>";
-  const std::string normalised = "<t a=\"1\" b=\"2 3\"/>";
+  const std::string normalised = "<t a=\"1\" b=\"2  3\"/>";
   // The tag starts this many bytes before the end of the first window: from
   // ending on its last byte to starting on it, and right after it.
   for (const size_t before :
