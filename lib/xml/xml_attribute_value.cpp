@@ -6,6 +6,19 @@
 
 namespace {
 
+// The lone low surrogates that stand for the bytes 0x80 to 0xFF; no byte
+// below 0x80 fails to convert.
+constexpr char32_t kFirstMark = 0xDC80;
+constexpr char32_t kLastMark = 0xDCFF;
+
+void AppendMark(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "&#xDC";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+  out += ';';
+}
+
 // A value or reference for a message: a value may be as long as a tag.
 std::string Shown(std::string_view text) {
   constexpr size_t kShown = 64;
@@ -97,23 +110,45 @@ struct Attribute {
   }
 };
 
-// Appends to `utf8` what `reference` ("&...;") stands for, or refuses it.
-void AppendReference(std::string& utf8, std::string_view reference, const Attribute& attribute) {
+// Appends to `utf8` what `reference` ("&...;") stands for, or refuses it;
+// in marked text a byte mark stands for its byte, and true tells so.
+bool AppendReference(std::string& utf8, std::string_view reference, bool marked,
+                     const Attribute& attribute) {
   if (reference[1] != '#') {
     const char c = PredefinedEntity(reference.substr(1, reference.size() - 2));
     if (c == 0) attribute.Refuse(kUnknownEntity, reference);
     utf8 += c;
-    return;
+    return false;
   }
   char32_t c = 0;
   if (!NumberOf(reference, c)) attribute.Refuse(kBadCharacter, reference);
+  if (marked && c >= kFirstMark && c <= kLastMark) {
+    utf8 += static_cast<char>(c - 0xDC00);
+    return true;
+  }
   if (!IsXmlCharacter(c)) attribute.Refuse(kBadCharacter, reference);
   AppendUtf8(utf8, c);
+  return false;
 }
 
 }  // namespace
 
-std::string ReadAttributeValue(std::string_view name, std::string_view written) {
+std::string Utf8ToMarkedAnsi(std::string_view utf8) {
+  std::string out, part;
+  size_t at = 0;
+  for (;;) {
+    // `part` keeps the capacity the first call gave it: each call costs
+    // what it converts, so a text of many marks is still read in one pass.
+    const size_t stop = Utf8ToAnsiExactly(utf8.substr(at), part);
+    if (stop == std::string_view::npos && at == 0) return part;
+    out += part;
+    if (stop == std::string_view::npos) return out;
+    AppendMark(out, static_cast<unsigned char>(utf8[at + stop]));
+    at += stop + 1;
+  }
+}
+
+std::string ReadAttributeValue(std::string_view name, std::string_view written, bool marked) {
   if (written.find_first_of("&\t\n\r") == std::string_view::npos) return std::string(written);
   const std::string normalized = Normalized(written);
   const std::string_view value = normalized;
@@ -122,6 +157,7 @@ std::string ReadAttributeValue(std::string_view name, std::string_view written) 
   // In UTF-8 until the end: a reference may name a character the code
   // page lacks, and the refusal shows it.
   std::string utf8;
+  std::string_view byte_mark;
   size_t at = 0;
   for (size_t amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', at)) {
     utf8 += AnsiToUtf8(value.substr(at, amp - at));
@@ -132,11 +168,16 @@ std::string ReadAttributeValue(std::string_view name, std::string_view written) 
       continue;
     }
     const std::string_view reference = value.substr(amp, end - amp);
-    AppendReference(utf8, reference, attribute);
+    if (AppendReference(utf8, reference, marked, attribute) && byte_mark.empty()) {
+      byte_mark = reference;
+    }
     at = end;
   }
   utf8 += AnsiToUtf8(value.substr(at));
   std::string read;
   if (Utf8ToAnsiExactly(utf8, read) != std::string_view::npos) RaiseError(NoAnsiFormMessage(utf8));
+  // The bytes of the marks form characters of the code page: the marks were
+  // written in the document, not made from it, and name no character.
+  if (!byte_mark.empty()) attribute.Refuse(kBadCharacter, byte_mark);
   return read;
 }

@@ -3,7 +3,6 @@
 #include "lib/foundation/errors.h"
 #include "lib/xml/xml_attribute_value.h"
 #include "lib/xml/xml_tag_attributes.h"
-#include "platform/kernel/codepage.h"
 
 namespace {
 
@@ -34,11 +33,12 @@ void CXMLTextReader::SetXML(const std::string& text) {
   Safe([&] {
     const std::string_view first_line = std::string_view(text).substr(0, text.find("\r\n"));
     const bool utf8 = first_line.find("encoding=\"utf-8\"") != std::string_view::npos;
-    auto stream = std::make_unique<CMemoryStream>(utf8 ? Utf8ToAnsi(text) : text);
+    auto stream = std::make_unique<CMemoryStream>(utf8 ? Utf8ToMarkedAnsi(text) : text);
     auto tokenizer = std::make_unique<TXMLTokenizer>(*stream);
     Tokenizer = std::move(tokenizer);  // the old tokenizer goes before its stream
     Stream = std::move(stream);
     AttributesToken = 0;
+    Marked = utf8;
   });
 }
 
@@ -47,6 +47,7 @@ void CXMLTextReader::Clear() {
     Stream->Clear();
     Tokenizer = std::make_unique<TXMLTokenizer>(*Stream);
     AttributesToken = 0;
+    Marked = false;
   });
 }
 
@@ -100,7 +101,7 @@ void CXMLTextReader::FindElement(const std::string& name) {
 }
 
 std::string CXMLTextReader::ReadAttribute(const std::string& name) {
-  return Safe([&] { return ReadAttributeValue(name, AttributeValue(name)); });
+  return Safe([&] { return ReadAttributeValue(name, AttributeValue(name), Marked); });
 }
 
 std::string_view CXMLTextReader::AttributeValue(const std::string& name) {

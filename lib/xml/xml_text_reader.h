@@ -27,8 +27,10 @@ class CXMLTextReader : public CBaseClass {
 
   // Starts reading `text` at its first token. When the text's first line
   // (up to the first CR LF, or all of it) holds encoding="utf-8" in exactly
-  // those bytes, the text is taken as UTF-8 and converted to cp1251 first.
-  // On failure the reader stays where it was.
+  // those bytes, the text is taken as UTF-8 and converted to cp1251 first;
+  // what the code page cannot hold is kept for a value that holds it to be
+  // refused (xml_attribute_value.h). On failure the reader stays where it
+  // was.
   void SetXML(const std::string& text);
   // Drops the text; the reader then stands at the end of an empty input.
   void Clear();
@@ -81,4 +83,6 @@ class CXMLTextReader : public CBaseClass {
   // views into the tokenizer's text of it.
   std::vector<XMLTagAttribute> Attributes;
   uint64_t AttributesToken = 0;
+  // The text came from UTF-8, with what cp1251 cannot hold marked.
+  bool Marked = false;
 };

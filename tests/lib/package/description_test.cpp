@@ -10,6 +10,7 @@
 #include "lib/foundation/guid_routines.h"
 #include "lib/package/tarvex_tool.h"
 #include "lib/package/xml_gpr_package.h"
+#include "platform/kernel/codepage.h"
 #include "tests/support/error_of.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -530,4 +531,37 @@ TEST(XMLGprDocument, ValuesKeepTheirBlanksAndCharactersThroughWriteAndRead) {
     EXPECT_EQ(read->Documents().Item(0)->OriginalFileName(), name) << text;
     EXPECT_EQ(TextOf(*read), text);
   }
+}
+
+// A UTF-8 description opens as the cp1251 one when the code page holds all
+// it reads; a value it cannot hold is refused by name, never read with "?"
+// in its place.
+TEST(XMLGprPackage, AUtf8DescriptionOpensOnlyWithWhatTheCodePageHolds) {
+  // The description of `documents` in UTF-8, `holder` in place of each "@".
+  const auto utf8 = [](const std::string& documents, const std::string& holder = "") {
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n" +
+                       AnsiToUtf8(Described(documents).substr(kDeclaration.size()));
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+      text.replace(at, 1, holder);
+    }
+    return text;
+  };
+  const std::string documents = Document(Signature("a", Signature("a1")) + Signature("b"));
+  auto plain = Read(utf8(documents));
+  EXPECT_EQ(Trees(*plain), "a:5 [a1:5] b:5");
+  EXPECT_EQ(TextOf(*plain), TextOf(*Read(Described(documents))));
+
+  const std::string named = "<документ исходноеИмяФайла=\"@\" " + kDocumentAttributes + ">" +
+                            Signature("a") + "</документ>";
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {utf8(named, "r\xC3\xA9sum\xC3\xA9 \xE5\x90\x88\xE5\x90\x8C.pdf"),
+       "Имя [r<U+00E9>sum<U+00E9> <U+5408><U+540C>.pdf] нельзя сохранить в кодировке "
+       "Windows-1251: символ [U+00E9]"},
+      {utf8(Document(Signature("a@")), "\xFF"),
+       "Имя [a<0xFF>] нельзя сохранить в кодировке Windows-1251: байт [0xFF] не является "
+       "частью символа UTF-8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { Read(c.text); }), c.error) << c.text;
 }

@@ -257,6 +257,45 @@ TEST(XMLTextReader, ConvertsFromUtf8WhenTheFirstLineSaysSoInLowerCase) {
   }
 }
 
+// A UTF-8 value that the code page cannot hold is refused, naming the value
+// and the first character or byte it lacks, as every such name is; what
+// the code page cannot hold elsewhere (a comment, an unread value, an
+// element of another name) is not read and refuses nothing.
+TEST(XMLTextReader, Utf8ValuesOutsideTheCodePageAreRefusedByName) {
+  const std::string resume = "r\xC3\xA9sum\xC3\xA9 \xE5\x90\x88\xE5\x90\x8C.pdf";
+  const std::string act = AnsiToUtf8("акт") + "\xFF.pdf";
+  const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- " + resume + act +
+                           " -->\r\n<\xE5\x90\x88 v=\"" + resume + "\"/><a v=\"" + resume +
+                           "\" w=\"" + act +
+                           "\" e=\"\xF0\x9F\x98\x80\" s=\"a\xC0\xAF\" c=\"\x80\" " +
+                           "m=\"&#xDCD0;&#xDCB0;\" ok=\"" + AnsiToUtf8("Значение") + "\"/>";
+  const auto no_form = [](const std::string& shown, const std::string& first) {
+    return "Имя [" + shown + "] нельзя сохранить в кодировке Windows-1251: " + first;
+  };
+  const auto not_utf8 = [](const std::string& byte) {
+    return "байт [" + byte + "] не является частью символа UTF-8";
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"v", no_form("r<U+00E9>sum<U+00E9> <U+5408><U+540C>.pdf", "символ [U+00E9]")},
+      {"w", no_form("акт<0xFF>.pdf", not_utf8("0xFF"))},
+      {"e", no_form("<U+01F600>", "символ [U+01F600]")},
+      {"s", no_form("a<0xC0><0xAF>", not_utf8("0xC0"))},
+      {"c", no_form("<0x80>", not_utf8("0x80"))},
+      // Marks the document wrote itself name no character, whatever their
+      // bytes form.
+      {"m",
+       "Значение [&#xDCD0;&#xDCB0;] атрибута [m] содержит неверную ссылку на символ "
+       "[&#xDCD0;]"},
+      {"ok", "no error"},
+  };
+  Reader r(text);
+  r.reader.FindElement("a");
+  for (const auto& [name, error] : cases) {
+    EXPECT_EQ(ErrorOf([&] { r.reader.ReadAttribute(name); }), error) << name;
+  }
+  EXPECT_EQ(r.reader.ReadAttribute("ok"), "Значение");
+}
+
 TEST(XMLTextReader, FailedSetXMLLeavesTheReaderWhereItWas) {
   Reader r("<a/><b v=\"1\"/>");
   r.reader.ReadElement("a");
