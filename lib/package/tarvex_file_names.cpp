@@ -29,10 +29,6 @@ class FileNames {
     const auto [found, added] = owners_.emplace(name, owner);
     if (!added) Clash(name, found->second, owner);
   }
-  void Refuse(const std::string& name, const std::string& owner) const {
-    const auto found = owners_.find(name);
-    if (found != owners_.end()) Clash(name, found->second, owner);
-  }
 
  private:
   [[noreturn]] static void Clash(const std::string& name, const std::string& first,
@@ -58,12 +54,14 @@ class DocumentCodes {
   std::unordered_map<std::string, int> indexes_;
 };
 
-void RefuseDescribedSignatures(const FileNames& names, CXMLGprExtSignatureCollection& signatures,
-                               const std::string& owner) {
+// A file named by two signatures would open as two signatures of one
+// signer, and save as two files of the same bytes.
+void AddDescribedSignatures(FileNames& names, CXMLGprExtSignatureCollection& signatures,
+                            const std::string& owner) {
   for (int i = 0; i < signatures.Count(); ++i) {
     CXMLGprExtSignature* signature = signatures.Item(i);
-    if (!signature->FileName().empty()) names.Refuse(signature->FileName(), owner);
-    RefuseDescribedSignatures(names, signature->Resigns(), owner);
+    if (!signature->FileName().empty()) names.Add(signature->FileName(), owner);
+    AddDescribedSignatures(names, signature->Resigns(), owner);
   }
 }
 
@@ -127,7 +125,7 @@ void CheckDescribedFileNames(CXMLGprExtDocumentCollection& documents) {
     if (!document->FileName().empty()) names.Add(document->FileName(), ContentOwner(i));
   }
   for (int i = 0; i < documents.Count(); ++i) {
-    RefuseDescribedSignatures(names, documents.Item(i)->Signatures(), SignatureOwner(i));
+    AddDescribedSignatures(names, documents.Item(i)->Signatures(), SignatureOwner(i));
   }
 }
 

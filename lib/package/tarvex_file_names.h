@@ -40,8 +40,8 @@ void ForEachSavedSignature(CXMLGprExtSignatureCollection& signatures, const std:
 void CheckOriginalExtension(const std::string& name, const std::string& extension);
 
 // On opening, the names as the description holds them: no two documents
-// with one code or one content file, and no content file named like the
-// description or like a signature file.
+// with one code, and no file named twice, whether by the description, a
+// content or a signature, of one document or of two.
 void CheckDescribedFileNames(CXMLGprExtDocumentCollection& documents);
 // Before a save, and to name a clash that the package's index of names
 // found (package_names.h) after a client changed a document: the names the save writes (content

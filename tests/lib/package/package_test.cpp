@@ -102,6 +102,23 @@ class TarvexDocTest : public PackageTest {
     return result.output;
   }
 
+  // The package of `Fill` with its statement signed, saved, and its
+  // documents' content file names and codes.
+  struct SignedPackage {
+    std::string file, name0, name1, code0, code1;
+  };
+  SignedPackage SaveSigned() const {
+    CTarvexDoc package;
+    Fill(package);
+    auto signer = KeyOf("signer");
+    EXPECT_TRUE(package.SignFile("заявление.xml", signer.get()));
+    const SignedPackage saved = {
+        Out("signed.zip"), package.GetFile(0)->GetFilename(), package.GetFile(1)->GetFilename(),
+        package.GetFile(0)->GetDocumentCode(), package.GetFile(1)->GetDocumentCode()};
+    EXPECT_TRUE(package.SaveAs(saved.file));
+    return saved;
+  }
+
   // A package file made by the zip peer, with raw entry names; `how` is
   // "make-utf8" to flag every name as UTF-8.
   void MakeZip(const std::string& archive,
@@ -593,17 +610,19 @@ TEST_F(TarvexDocTest, OpenRefusesWhatIsNotAPackage) {
 }
 
 TEST_F(TarvexDocTest, ADescriptionWhoseFilesWouldOverwriteOneAnotherIsRefused) {
-  CTarvexDoc good;
-  Fill(good);
-  auto signer = KeyOf("signer");
-  ASSERT_TRUE(good.SignFile("заявление.xml", signer.get()));
-  const std::string saved = Out("good.zip");
-  ASSERT_TRUE(good.SaveAs(saved));
-  const std::string code0 = good.GetFile(0)->GetDocumentCode();
-  const std::string code1 = good.GetFile(1)->GetDocumentCode();
-  const std::string name0 = good.GetFile(0)->GetFilename();
-  const std::string name1 = "\"" + good.GetFile(1)->GetFilename() + "\"";
-  ASSERT_TRUE(good.Close());
+  const SignedPackage good = SaveSigned();
+  const std::string& saved = good.file;
+  const std::string& code0 = good.code0;
+  const std::string& code1 = good.code1;
+  const std::string& name0 = good.name0;
+  const std::string name1 = "\"" + good.name1 + "\"";
+  const std::string signature = "<подпись имяФайла=\"" + name0 + "_1.p7s\" роль=\"заявитель\"/>";
+  const std::string content1 = "<содержимое имяФайла=" + name1 + "/>";
+  const auto twice = [&](int first, int second) {
+    return Format(
+        "Файл [%s_1.p7s] назван дважды: подпись документа [#%d] и подпись документа [#%d]",
+        {name0, first, second});
+  };
 
   const struct {
     std::string from, to, error;
@@ -617,6 +636,13 @@ TEST_F(TarvexDocTest, ADescriptionWhoseFilesWouldOverwriteOneAnotherIsRefused) {
       {name1, "\"" + name0 + "_1.p7s\"",
        "Файл [" + name0 +
            "_1.p7s] назван дважды: содержимое документа [#1] и подпись документа [#0]"},
+      // One signature file listed twice would open as two signatures of one
+      // signer, each checked, and save as two files of the same bytes.
+      {signature, signature + signature, twice(0, 0)},
+      {signature,
+       "<подпись имяФайла=\"" + name0 + "_1.p7s\" роль=\"заявитель\">" + signature + "</подпись>",
+       twice(0, 0)},
+      {content1, content1 + signature, twice(0, 1)},
   };
   for (const auto& c : cases) {
     Rewrite(saved, Out("clash.zip"), c.from, c.to);
