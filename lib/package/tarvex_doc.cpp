@@ -125,6 +125,23 @@ void CTarvexDoc::OpenFile(const std::string& file_name) {
       CheckPackageFileName(made);
     }
   }
+  for (int i = 0; i < elements.Count(); ++i) CheckUnnamedContent(i);
+}
+
+void CTarvexDoc::CheckUnnamedContent(int index) const {
+  // A document that names no content file opens empty, and a save writes
+  // its content under the name it makes then. Where the archive holds a
+  // file of that name, which no one read, the save would put an empty file
+  // in its place.
+  const CTarvexDocument& document = *documents_[index];
+  std::string planned;
+  if (!document.Node()->FileName().empty() || !document.PlannedFilename(planned)) return;
+  if (files_.Contains(planned)) {
+    RaiseErrorFmt(
+        "У документа [#%0:d] в описании нет содержимого, а в пакете есть файл [%1:s], который "
+        "сохранение заменило бы пустым",
+        {index, planned});
+  }
 }
 
 std::unique_ptr<CTarvexDocument> CTarvexDoc::BindDocument(int index, uint8_t flow_kind,

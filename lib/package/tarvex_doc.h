@@ -40,7 +40,10 @@ class CTarvexDoc : public CCustomDoc, private CPackageCaches {
   // Closes, then opens the package file (a std::string); a name without a
   // folder part is taken in the current directory. A description whose
   // documents and signatures a save could not write into an archive that
-  // opens again is refused. A failure leaves the package closed.
+  // opens again is refused, and so is one that names a file twice or names
+  // no file for a document whose content the archive holds: a save would
+  // write the same bytes twice, or an empty file in their place. A failure
+  // leaves the package closed.
   bool Open(void* file_name) override;
   bool Open(const std::string& file_name) { return Open(const_cast<std::string*>(&file_name)); }
   // Removes the working folder and frees the description and documents.
@@ -129,6 +132,9 @@ class CTarvexDoc : public CCustomDoc, private CPackageCaches {
   CTarvexDocument* Document(int index, const char* argument) const;
   CTarvexSignature* Signature(int file_index, int signature_index) const;
   CTarvexDocument* FindByName(const std::string& original_name);
+  // Refuses document `index`, opened, when it names no content file and the
+  // archive holds one under the name its save would make.
+  void CheckUnnamedContent(int index) const;
   // Opens or makes the document object of element `index`.
   std::unique_ptr<CTarvexDocument> BindDocument(int index, uint8_t flow_kind, bool make_new);
   // What the documents and signatures ask of the package through their

@@ -26,7 +26,11 @@ void CXMLGprSignature::WriteAttributes(CXMLTextWriter& writer) {
 }
 
 std::string CXMLGprSignature::ReadAttributes(CXMLTextReader& reader) {
-  SetFileName(reader.ReadAttribute(kFileName));
+  // A signature read names its file, whatever the family lets a new one
+  // go without until it is saved: one without would be saved empty.
+  const std::string name = reader.ReadAttribute(kFileName);
+  CValueCheckTool::CheckNotEmpty(name, "FileName");
+  SetFileName(name);
   return reader.ReadAttribute(kRole);
 }
 

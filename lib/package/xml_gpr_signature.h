@@ -29,8 +29,9 @@ class CXMLGprSignature : public CXMLClass {
 
  protected:
   void WriteAttributes(CXMLTextWriter& writer);
-  // Reads имяФайла through `SetFileName`; returns the role word, turned into
-  // the code only once the element is read (`TakeRole`).
+  // Reads имяФайла, which must not be empty, through `SetFileName`; returns
+  // the role word, turned into the code only once the element is read
+  // (`TakeRole`).
   std::string ReadAttributes(CXMLTextReader& reader);
   void TakeRole(const std::string& word);
 

@@ -302,6 +302,13 @@ TEST(XMLGprPackage, ReaderRefusals) {
        "Не найден ожидаемый узел [подпись] (вместо найденного )"},
       {WithDocument(kDocumentAttributes, Signature("s.p7s", "<отметка/>")),
        "Не найден ожидаемый узел [подпись] (вместо найденного <отметка/>)"},
+      // A signature names its file: there would be nothing to check, and a
+      // save would write an empty one.
+      {WithDocument(kDocumentAttributes, "<подпись роль=\"заявитель\"/>"),
+       "Передан пустой аргумент: FileName"},
+      {WithDocument(kDocumentAttributes,
+                    Signature("s.p7s", "<подпись имяФайла=\"\" роль=\"заявитель\"/>")),
+       "Передан пустой аргумент: FileName"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { Read(c.text); }), c.expected) << c.text;

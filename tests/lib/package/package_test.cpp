@@ -136,12 +136,14 @@ class TarvexDocTest : public PackageTest {
   }
 
   // The saved package `file` again, with `from` replaced by `to` in its
-  // description, as a package made elsewhere might be.
+  // description, as a package made elsewhere might be, and without the
+  // entry `drop`.
   void Rewrite(const std::string& file, const std::string& target, const std::string& from,
-               const std::string& to) const {
+               const std::string& to, const std::string& drop = "") const {
     std::vector<ZipEntry> entries = COsAbbreviaTool::ReadArchive(file);
     std::vector<ZipEntryView> views;
     for (ZipEntry& entry : entries) {
+      if (entry.name == drop) continue;
       if (entry.name == CTarvexDoc::kDescriptionFile) {
         const size_t at = entry.bytes.find(from);
         ASSERT_NE(std::string::npos, at) << from;
@@ -648,6 +650,57 @@ TEST_F(TarvexDocTest, ADescriptionWhoseFilesWouldOverwriteOneAnotherIsRefused) {
     Rewrite(saved, Out("clash.zip"), c.from, c.to);
     CTarvexDoc package;
     EXPECT_EQ(c.error, ErrorOf([&] { package.Open(Out("clash.zip")); }));
+  }
+}
+
+// A description that names no file for a signature or a document would
+// open it empty, and a save would write an empty file where the archive
+// held the signature or the content.
+TEST_F(TarvexDocTest, ADescriptionThatNamesNoFileForBytesTheArchiveHoldsIsRefused) {
+  const SignedPackage good = SaveSigned();
+  const std::string& saved = good.file;
+  const std::string& name0 = good.name0;
+  const std::string& name1 = good.name1;
+  const std::string content0 = "<содержимое имяФайла=\"" + name0 + "\"/>";
+
+  const struct {
+    std::string from, to, error;
+  } cases[] = {
+      {"имяФайла=\"" + name0 + "_1.p7s\" ", "", "Передан пустой аргумент: FileName"},
+      {content0, "",
+       "У документа [#0] в описании нет содержимого, а в пакете есть файл [" + name0 +
+           "], который сохранение заменило бы пустым"},
+  };
+  for (const auto& c : cases) {
+    Rewrite(saved, Out("unnamed.zip"), c.from, c.to);
+    CTarvexDoc package;
+    EXPECT_EQ(c.error, ErrorOf([&] { package.Open(Out("unnamed.zip")); }));
+    EXPECT_FALSE(package.IsOpened());
+  }
+
+  // Without a file of the name a save gives it, a document that names no
+  // content opens empty, as one whose content is empty does; neither loses
+  // a byte on saving, and what was saved opens again the same.
+  Rewrite(saved, Out("no-content.zip"), "<содержимое имяФайла=\"" + name1 + "\"/>", "", name1);
+  CTarvexDoc package;
+  ASSERT_EQ("no error", ErrorOf([&] { package.Open(Out("no-content.zip")); }));
+  EXPECT_EQ("", package.GetFile(1)->Content());
+  CTarvexDocument* empty = package.AddFile();
+  empty->SetDocType(4);
+  empty->SetContentType("pdf");
+  empty->SetOriginalFilename("пусто.pdf");
+  ASSERT_TRUE(package.SaveAs(Out("resaved.zip")));
+  ASSERT_TRUE(package.Close());
+  for (int round = 0; round < 2; ++round) {
+    CTarvexDoc again;
+    ASSERT_EQ("no error", ErrorOf([&] { again.Open(Out("resaved.zip")); })) << round;
+    ASSERT_EQ(3, again.GetFileCount());
+    EXPECT_EQ(kStatement, again.GetFile(0)->Content());
+    EXPECT_EQ("", again.GetFile(1)->Content());
+    EXPECT_EQ("", again.GetFile(2)->Content());
+    TrustChain(kUser);
+    again.GetFile(0)->CheckSign(false, true);
+    ASSERT_TRUE(again.SaveAs(Out("resaved.zip")));
   }
 }
 
