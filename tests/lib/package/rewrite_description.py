@@ -2,67 +2,128 @@
 """Rewrites the transport description of a package as another program
 might write it, and zips the package again.
 
-  rewrite_description.py PACKAGE TARGET [STRANGER]
+  rewrite_description.py PACKAGE TARGET STYLE [STRANGER]
 
-The description becomes UTF-8 with a byte-order mark and CR LF line ends,
-every attribute on a line of its own right after the element name, values
-in apostrophes, and a comment, a CDATA section holding markup and a
-processing instruction between any two elements. The rewritten text must
-parse to the same tree. With STRANGER, that element text is put between
-the first document's signatures and the next document as well. The other
-entries are copied as they are. Prints the number of documents and of
-signatures, countersignatures included.
+STYLE is how the description is written again:
+
+  apostrophes  UTF-8 with a byte-order mark and CR LF line ends, every
+               attribute on a line of its own right after the element name,
+               values in apostrophes, and a comment, a CDATA section holding
+               markup and a processing instruction between any two elements;
+  markup       code page 1251, attributes in reverse order with tabs and
+               line feeds between them, and between any two elements a
+               comment and an instruction that hold markup after a ">", and
+               a CDATA section holding "]]" and ">";
+  references   UTF-8 without a byte-order mark, LF line ends, two spaces
+               between attributes, and every character above ASCII, every
+               apostrophe and every "&" in a value written as a character
+               reference.
+
+The rewritten text must parse to the same tree. With STRANGER, that element
+text is put between the first document's signatures and the next document
+as well. The other entries are copied as they are. Prints what an XML
+reader (ElementTree) sees of the rewritten description: one line per
+document, its original name, its content file name and its signature tree.
 """
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
 DESCRIPTION = "packageDescription.xml"
-BETWEEN = ("\r\n<!-- написано иначе -->\r\n<![CDATA[<документ/><подпись/>]]>\r\n"
-           "<?обработка x='1'?>\r\n")
 
 
-def quoted(value):
+class Style:
+    def __init__(self, encoding, declaration, line, separator, order, between, quoted, bom=b""):
+        self.encoding, self.declaration, self.line = encoding, declaration, line
+        self.separator, self.order, self.between = separator, order, between
+        self.quoted, self.bom = quoted, bom
+
+
+def apostrophes(value):
     value = value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
     if "'" not in value:
         return "'" + value + "'"
     return '"' + value.replace('"', "&quot;") + '"'
 
 
-def written(element, extra):
+def double_quotes(value):
+    value = value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return '"' + value.replace('"', "&quot;") + '"'
+
+
+def references(value):
+    def one(c):
+        if ord(c) > 127 or c in "'&<>\"":
+            return "&#%d;" % ord(c) if ord(c) % 2 else "&#x%X;" % ord(c)
+        return c
+    return "'" + "".join(one(c) for c in value) + "'"
+
+
+STYLES = {
+    "apostrophes": Style(
+        "utf-8", '<?xml version="1.0" encoding="utf-8"?>', "\r\n", "\r\n", list,
+        "\r\n<!-- написано иначе -->\r\n<![CDATA[<документ/><подпись/>]]>\r\n"
+        "<?обработка x='1'?>\r\n", apostrophes, b"\xef\xbb\xbf"),
+    "markup": Style(
+        "cp1251", '<?xml version="1.0" encoding="windows-1251"?>', "\r\n", "\t\n ",
+        lambda items: list(reversed(list(items))),
+        "\r\n<!-- старая > <подпись имяФайла=\"old.p7s\" роль=\"заявитель\"/> -->\r\n"
+        "<?обработка a > <документ/> ?>\r\n<![CDATA[ ]] > <подпись/> ]]>\r\n", double_quotes),
+    "references": Style(
+        "utf-8", '<?xml version="1.0" encoding="utf-8"?>', "\n", "  ", list,
+        "\n<!--&#1;-->\n", references),
+}
+
+
+def written(element, style, extra):
     """The element's text; `extra` maps an element to text put at the end
     of its content."""
     text = "<" + element.tag
-    for name, value in element.attrib.items():
-        text += "\r\n" + name + "=" + quoted(value)
-    parts = [written(child, extra) for child in element]
+    for name, value in style.order(element.attrib.items()):
+        text += style.separator + name + "=" + style.quoted(value)
+    parts = [written(child, style, extra) for child in element]
     if element in extra:
         parts.append(extra[element])
     if not parts:
-        return text + "\r\n/>"
-    return text + ">" + BETWEEN + BETWEEN.join(parts) + BETWEEN + "</" + element.tag + "\r\n>"
+        return text + style.separator + "/>"
+    return (text + ">" + style.between + style.between.join(parts) + style.between + "</" +
+            element.tag + style.separator + ">")
 
 
 def shape(element):
     return (element.tag, dict(element.attrib), [shape(child) for child in element])
 
 
-def main(package, target, stranger=None):
+def tree(element):
+    """name:role [countersignatures] of the signatures below `element`."""
+    items = []
+    for signature in element.findall("подпись"):
+        item = signature.get("имяФайла") + ":" + signature.get("роль")
+        if signature.find("подпись") is not None:
+            item += " [" + tree(signature) + "]"
+        items.append(item)
+    return " ".join(items)
+
+
+def main(package, target, style_name, stranger=None):
+    style = STYLES[style_name]
     with zipfile.ZipFile(package) as archive:
         entries = [(info, archive.read(info)) for info in archive.infolist()]
     original = ET.fromstring(dict((i.filename, d) for i, d in entries)[DESCRIPTION])
     extra = {original.find("документ"): stranger} if stranger else {}
-    text = ('<?xml version="1.0" encoding="utf-8"?>\r\n<!-- описание пакета -->\r\n' +
-            written(original, extra) + "\r\n")
-    data = b"\xef\xbb\xbf" + text.encode("utf-8")
+    text = (style.declaration + style.line + "<!-- описание пакета -->" + style.line +
+            written(original, style, extra) + style.line)
+    data = style.bom + text.encode(style.encoding)
+    seen = ET.fromstring(data)
     if not stranger:
-        assert shape(ET.fromstring(data)) == shape(original)
+        assert shape(seen) == shape(original)
     with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
         for info, content in entries:
             archive.writestr(info, data if info.filename == DESCRIPTION else content)
-    documents = original.findall("документ")
-    signatures = sum(len(d.findall(".//подпись")) for d in documents)
-    print(len(documents), signatures)
+    for document in seen.findall("документ"):
+        content = document.find("содержимое")
+        print("%s|%s|%s" % (document.get("исходноеИмяФайла"),
+                            "" if content is None else content.get("имяФайла"), tree(document)))
 
 
 if __name__ == "__main__":
