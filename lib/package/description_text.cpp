@@ -28,9 +28,8 @@ std::string Shown(std::string_view text) {
   return shown + Escaped(text.substr(from));
 }
 
-// What the byte at `at` makes `text` hold, as the messages say it.
+// The byte at `at` of `text`, as the messages say it.
 std::string Holding(std::string_view text, size_t at) {
-  if (text[at] == ' ') return "два пробела подряд";
   return "символ [" + Shown(text.substr(at, 1)) + "]";
 }
 
@@ -55,8 +54,7 @@ void CheckName(const std::string& name, size_t at) {
 
 size_t FindUncarriedByte(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsControlByte(c) || c == kUnmapped || (c == ' ' && i > 0 && text[i - 1] == ' ')) return i;
+    if (IsControlByte(text[i]) || text[i] == kUnmapped) return i;
   }
   return kNone;
 }

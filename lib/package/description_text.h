@@ -1,23 +1,21 @@
 // The one rule for what a name or a value of the transport description may
 // hold: what the next opening reads back exactly as it was given. The
-// writer refuses control bytes and 0x98, which code page 1251 lacks; the
-// reader drops a line break and reads a run of blanks as one blank, and an
-// XML reader makes a tab or a line break a blank. So a value holds no
-// control byte (DEL included), no 0x98 and no two blanks in a row. A file of
-// the package is besides an entry of its archive, which opening takes only
-// under a bare name: neither "/", "\" nor ":", and neither "." nor "..".
+// writer refuses control bytes and 0x98, which code page 1251 lacks, so a
+// value holds neither; blanks, runs of them and blanks at either end read
+// back as they are. A file of the package is besides an entry of its
+// archive, which opening takes only under a bare name: neither "/", "\"
+// nor ":", and neither "." nor "..".
 //
 // The setters refuse what the rule refuses, naming the character, before
 // anything changes; opening refuses a file name the rule refuses, since no
-// save could write it again. Blanks at either end are kept: they read back.
+// save could write it again.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 // The position in `text` of the first byte the description does not carry
-// back as it is, or npos: a control byte, 0x98, or the second blank of a
-// run.
+// back as it is, or npos: a control byte or 0x98.
 size_t FindUncarriedByte(std::string_view text);
 
 // A bare file name of printable bytes, as every entry of a package's archive

@@ -681,28 +681,25 @@ TEST_F(PackageObjectTest, HostileNamesAndValuesAreRefusedWhenSetOrReadBackExactl
     std::string refusal;  // empty: read back exactly
   };
   std::vector<Case> cases = {
-      // A run of blanks reads as one blank, a line break as none or a blank;
-      // the writer refuses control bytes and 0x98; opening refuses ":".
-      {kFilename, "Устав  ООО.pdf", NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
+      // A line break or a tab reads as a blank; the writer refuses control
+      // bytes and 0x98; opening refuses ":".
       {kFilename, "a:b.pdf", NameRefusal("a:b.pdf", "символ [:]")},
       {kFilename, "a\tb.pdf", NameRefusal("a\\x09b.pdf", "символ [\\x09]")},
       {kFilename, "a\r\nb.pdf", NameRefusal("a\\x0D\\x0Ab.pdf", "символ [\\x0D]")},
       {kFilename, "a\x7F.pdf", NameRefusal("a\\x7F.pdf", "символ [\\x7F]")},
       {kFilename, "a\x98.pdf", NameRefusal("a\\x98.pdf", "символ [\\x98]")},
-      {kOriginalFilename, "Устав  ООО.pdf", NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
       {kOriginalFilename, "a\tb.pdf", NameRefusal("a\\x09b.pdf", "символ [\\x09]")},
       {kOriginalFilename, "a\r\nb.pdf", NameRefusal("a\\x0D\\x0Ab.pdf", "символ [\\x0D]")},
       {kOriginalFilename, "a\x7F-b.pdf", NameRefusal("a\\x7F-b.pdf", "символ [\\x7F]")},
       {kOriginalFilename, "a\x98.pdf", NameRefusal("a\\x98.pdf", "символ [\\x98]")},
-      {kContentType, "application  pdf",
-       ValueRefusal("ContentType", "application  pdf", "два пробела подряд")},
       {kContentType, "pdf\r\n", ValueRefusal("ContentType", "pdf\\x0D\\x0A", "символ [\\x0D]")},
       {kSender, "77\t01", ValueRefusal("SubjectIdentifier", "77\\x0901", "символ [\\x09]")},
-      {kReceiver, "00  46", ValueRefusal("SubjectIdentifier", "00  46", "два пробела подряд")},
       {kReceiver, "00\x98", ValueRefusal("SubjectIdentifier", "00\\x98", "символ [\\x98]")},
       {kDocumentCode, std::string(31, 'a') + ":",
        ValueRefusal("DocumentCode", std::string(31, 'a') + ":", "символ [:]")},
       {kContentType, "application/pdf", ""},
+      {kContentType, "application  pdf", ""},
+      {kReceiver, "00  46", ""},
       {kContentType, " xml & <html> ", ""},
       {kSender, "ООО \"Ромашка\" & <1>", ""},
       {kReceiver, " 0046 ", ""},
@@ -710,8 +707,8 @@ TEST_F(PackageObjectTest, HostileNamesAndValuesAreRefusedWhenSetOrReadBackExactl
   };
   // Beside "скан.pdf", which every package below holds.
   for (const std::string& kept :
-       {std::string("Устав ООО.pdf"), std::string("* ? < > |.pdf"), std::string("CON.pdf"),
-        std::string(251, 'ж') + ".pdf", std::string("Скан.pdf"),
+       {std::string("Устав ООО.pdf"), std::string("Устав  ООО.pdf"), std::string("* ? < > |.pdf"),
+        std::string("CON.pdf"), std::string(251, 'ж') + ".pdf", std::string("Скан.pdf"),
         std::string("\"Ромашка\" & 'сыновья' <1>.pdf"), std::string(" с пробелом впереди.pdf")}) {
     cases.push_back({kFilename, kept, ""});
     cases.push_back({kOriginalFilename, kept, ""});

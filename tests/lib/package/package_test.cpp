@@ -1339,7 +1339,6 @@ TEST_F(TarvexDocTest, ContentNamesThatWouldNotOpenAgainAreRefusedWhenSetAndSaved
   const struct {
     std::string name, shown, holding;
   } cases[] = {
-      {"Устав  ООО.pdf", "Устав  ООО.pdf", "два пробела подряд"},
       {"a:b.pdf", "a:b.pdf", "символ [:]"},
       {"a\\b.pdf", "a\\b.pdf", "символ [\\]"},
       {"a\tb.pdf", "a\\x09b.pdf", "символ [\\x09]"},
@@ -1365,11 +1364,11 @@ TEST_F(TarvexDocTest, ContentNamesThatWouldNotOpenAgainAreRefusedWhenSetAndSaved
   EXPECT_EQ("old", ReadBytes(target));
 }
 
-// The description's reader reads a run of blanks as one blank and drops a
-// line break, and its writer refuses control bytes: a value that would come
-// back otherwise is refused as it is set, naming the character, and the
-// value it would replace stays. What reads back as it was set is kept,
-// blanks at either end included.
+// The description's writer refuses control bytes, and XML reads a line
+// break or a tab in a value as a blank: a value that would come back
+// otherwise is refused as it is set, naming the character, and the value it
+// would replace stays. What reads back as it was set is kept: runs of
+// blanks, and blanks at either end.
 TEST_F(TarvexDocTest, ValuesTheDescriptionWouldReadBackOtherwiseAreRefusedWhenSet) {
   CTarvexDoc package;
   Fill(package);
@@ -1378,22 +1377,16 @@ TEST_F(TarvexDocTest, ValuesTheDescriptionWouldReadBackOtherwiseAreRefusedWhenSe
     std::function<void()> set;
     std::string refusal;
   } cases[] = {
-      {[&] { payment->SetOriginalFilename("C:\\Мои\\Устав  ООО.pdf"); },
-       NameRefusal("Устав  ООО.pdf", "два пробела подряд")},
       {[&] { payment->SetOriginalFilename("Устав\r\nООО.pdf"); },
        NameRefusal("Устав\\x0D\\x0AООО.pdf", "символ [\\x0D]")},
       {[&] { payment->SetOriginalFilename("Устав\tООО.pdf"); },
        NameRefusal("Устав\\x09ООО.pdf", "символ [\\x09]")},
       {[&] { payment->SetOriginalFilename("Устав\x98.pdf"); },
        NameRefusal("Устав\\x98.pdf", "символ [\\x98]")},
-      {[&] { payment->SetContentType("application  pdf"); },
-       ValueRefusal("ContentType", "application  pdf", "два пробела подряд")},
       {[&] { payment->SetContentType("pdf\n"); },
        ValueRefusal("ContentType", "pdf\\x0A", "символ [\\x0A]")},
       {[&] { package.SetSenderIdentifier("77\t01"); },
        ValueRefusal("SubjectIdentifier", "77\\x0901", "символ [\\x09]")},
-      {[&] { package.SetReceiverIdentifier("00  46"); },
-       ValueRefusal("SubjectIdentifier", "00  46", "два пробела подряд")},
       {[&] { package.SetDocumentCode(payment, std::string(31, 'a') + "/"); },
        ValueRefusal("DocumentCode", std::string(31, 'a') + "/", "символ [/]")},
   };
@@ -1403,16 +1396,20 @@ TEST_F(TarvexDocTest, ValuesTheDescriptionWouldReadBackOtherwiseAreRefusedWhenSe
   EXPECT_EQ("7701", package.GetSenderIdentifier());
   EXPECT_EQ("0046", package.GetReceiverIdentifier());
 
-  const std::string original = " \"Устав\" ООО & <сыновья>.pdf";
+  const std::string original = " \"Устав\"  ООО & <сыновья>.pdf";
   payment->SetOriginalFilename(original);
   payment->SetContentType(" application/pdf ");
   package.SetSenderIdentifier("ООО \"Ромашка\" & <1>");
+  package.SetReceiverIdentifier("00  46");
+  ASSERT_NO_THROW(package.SetDocumentFilename(payment, "Устав  ООО.pdf"));
   ASSERT_TRUE(package.SaveAs(Out("package.zip")));
   CTarvexDoc read;
   ASSERT_TRUE(read.Open(Out("package.zip")));
   EXPECT_EQ(original, read.GetFile(1)->GetOriginalFilename());
   EXPECT_EQ(" application/pdf ", read.GetFile(1)->GetContentType());
   EXPECT_EQ("ООО \"Ромашка\" & <1>", read.GetSenderIdentifier());
+  EXPECT_EQ("00  46", read.GetReceiverIdentifier());
+  EXPECT_EQ("Устав  ООО.pdf", read.GetFile(1)->GetFilename());
 }
 
 // A file the description names with 0x98, which the writer refuses, could

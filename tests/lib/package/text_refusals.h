@@ -1,7 +1,7 @@
 // The refusals of a name or a value that the description would not read
 // back as it was given (lib/package/description_text.h), as tests expect
 // them: `shown` is the name or value as messages show it, `holding` what it
-// holds ("символ [:]", "два пробела подряд").
+// holds ("символ [:]", "символ [\\x09]").
 #pragma once
 
 #include <string>
