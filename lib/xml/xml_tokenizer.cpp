@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/foundation/errors.h"
+#include "lib/xml/xml_doctype.h"
 
 namespace {
 
@@ -55,12 +56,8 @@ void RemovePairs(std::string& text, char first, char second, bool tag) {
   text.resize(out);
 }
 
-// A document type declaration with declarations inside ("[") or one of
-// those declarations (<!ENTITY, <!ATTLIST...): what they declare, XML
-// readers apply (entities, default attribute values), and this reader does
-// not. A declaration of the type alone declares nothing.
-bool DeclaresMarkup(const char* begin, const char* end) {
-  if (StartsWithNoCase(begin, end, "<!DOCTYPE")) return std::find(begin, end, '[') != end;
+// Outside a document type declaration, where XML allows none of them.
+bool IsMarkupDeclaration(const char* begin, const char* end) {
   for (const char* declaration : {"<!ENTITY", "<!ATTLIST", "<!ELEMENT", "<!NOTATION"}) {
     if (StartsWithNoCase(begin, end, declaration)) return true;
   }
@@ -131,6 +128,7 @@ bool TXMLTokenizer::SkipBlanks() {
     if (!IsBlank(c)) return true;
     if (c != 0) {
       ++Current;
+      InReference = false;
     } else if (Current != DataEnd || StreamEnded) {
       return false;  // a zero byte of the text, or the end of the input
     } else {
@@ -142,12 +140,14 @@ bool TXMLTokenizer::SkipBlanks() {
 void TXMLTokenizer::ReadText() {
   char* p = Current;
   while (*p != '<' && *p != 0) ++p;
+  if (!Entities.empty()) CheckReferences(Current, p);
   while (IsBlank(p[-1])) --p;  // the run starts with a byte above 32
   Current = p;
   Kind = XMLToken::Text;
 }
 
 void TXMLTokenizer::ReadTag() {
+  InReference = false;
   char* p = Current + 1;
   FindTagEnd(p);
   ++p;
@@ -160,8 +160,11 @@ void TXMLTokenizer::ReadTag() {
   } else if (StartsWithNoCase(TokenStart, p, "<![CDATA[")) {
     Kind = XMLToken::CData;
     FindSectionEnd(p, 9, "]]>");
-  } else if (DeclaresMarkup(TokenStart, p)) {
-    FailDeclaration(p);
+  } else if (StartsWithNoCase(TokenStart, p, "<!DOCTYPE")) {
+    Kind = XMLToken::Declaration;
+    ReadDoctype(p);
+  } else if (IsMarkupDeclaration(TokenStart, p)) {
+    FailDeclaration(TokenStart, p);
   } else if (p - TokenStart >= 3 && p[-2] == '/') {
     Kind = XMLToken::EmptyTag;
   } else if (TokenStart[1] == '/') {
@@ -172,6 +175,26 @@ void TXMLTokenizer::ReadTag() {
   Current = p;
 }
 
+// A reference may be cut by the end of the window: its name is gathered
+// across the runs the window cuts.
+void TXMLTokenizer::CheckReferences(const char* begin, const char* end) {
+  for (const char* p = begin; p != end; ++p) {
+    const char c = *p;
+    if (c == '&') {
+      InReference = true;
+      Reference.clear();
+    } else if (InReference && c == ';') {
+      InReference = false;
+      if (Entities.count(Reference) != 0) FailReference();
+    } else if (InReference) {
+      Reference += c;
+      if (IsBlank(c) || Reference.size() > kWindowSize) InReference = false;
+    }
+  }
+  // Only the end of the window continues a run.
+  if (*end != 0 || end != DataEnd || StreamEnded) InReference = false;
+}
+
 // Leaves `p` on the ">" that closes the tag at `TokenStart`.
 void TXMLTokenizer::FindTagEnd(char*& p) {
   for (;;) {
@@ -180,6 +203,27 @@ void TXMLTokenizer::FindTagEnd(char*& p) {
     if (p != DataEnd || StreamEnded) FailUnclosed();
     if (TokenStart == Buffer.get()) FailTooLong();
     p -= Refill(TokenStart);
+  }
+}
+
+// Reads the document type declaration at `TokenStart` to its end, which
+// `p` is left past, and keeps the general entities it declares.
+void TXMLTokenizer::ReadDoctype(char*& p) {
+  for (;;) {
+    XMLDoctype doctype = ScanDoctype(TokenStart);
+    char* end = TokenStart + (doctype.end - TokenStart);
+    switch (doctype.outcome) {
+      case XMLDoctype::Outcome::Complete:
+        Entities.merge(doctype.entities);
+        p = end;
+        return;
+      case XMLDoctype::Outcome::Refused:
+        FailDeclaration(TokenStart + (doctype.refused - TokenStart), end);
+      case XMLDoctype::Outcome::Incomplete:
+        if (end != DataEnd || StreamEnded) FailUnclosed();
+        if (TokenStart == Buffer.get()) FailTooLong();
+        Refill(TokenStart);
+    }
   }
 }
 
@@ -219,10 +263,10 @@ size_t TXMLTokenizer::Refill(const char* keep) {
   return shift;
 }
 
-std::string TXMLTokenizer::StopAtFailure(const char* end) {
+std::string TXMLTokenizer::StopAtFailure(const char* begin, const char* end) {
   constexpr size_t kShown = 64;
-  const size_t length = end - TokenStart;
-  std::string head(TokenStart, std::min(length, kShown));
+  const size_t length = end - begin;
+  std::string head(begin, std::min(length, kShown));
   if (const size_t zero = head.find('\0'); zero != std::string::npos) head.resize(zero);
   if (length > kShown) head += "...";
   // What follows cannot be cut into tokens: the input ends here.
@@ -234,14 +278,21 @@ std::string TXMLTokenizer::StopAtFailure(const char* end) {
 }
 
 void TXMLTokenizer::FailUnclosed() {
-  RaiseErrorFmt("Тег не закрыт до конца документа: [%s]", {StopAtFailure(DataEnd)});
+  RaiseErrorFmt("Тег не закрыт до конца документа: [%s]", {StopAtFailure(TokenStart, DataEnd)});
 }
 
-void TXMLTokenizer::FailDeclaration(const char* end) {
-  RaiseErrorFmt("Объявления типа документа не допускаются: [%s]", {StopAtFailure(end)});
+void TXMLTokenizer::FailDeclaration(const char* begin, const char* end) {
+  RaiseErrorFmt("Объявления типа документа не допускаются: [%s]", {StopAtFailure(begin, end)});
+}
+
+void TXMLTokenizer::FailReference() {
+  const std::string reference = "&" + Reference + ";";
+  StopAtFailure(DataEnd, DataEnd);
+  RaiseErrorFmt("Ссылки на сущности из объявления типа документа не допускаются: [%s]",
+                {reference});
 }
 
 void TXMLTokenizer::FailTooLong() {
   RaiseErrorFmt("Тег длиннее %d байт не может быть прочитан: [%s]",
-                {kWindowSize, StopAtFailure(DataEnd)});
+                {kWindowSize, StopAtFailure(TokenStart, DataEnd)});
 }

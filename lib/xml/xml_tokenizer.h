@@ -11,14 +11,16 @@
 // Comments, processing instructions and CDATA sections end where XML ends
 // them, at "-->", "?>" and "]]>": a ">" inside one ends nothing, so markup
 // that every XML reader passes over as a comment is never taken for an
-// element. Declarations of markup (a document type declaration holding
-// declarations, <!ENTITY and its kind) are refused: XML readers apply what
-// they declare, and this reader does not.
+// element. A document type declaration is read to the end of its internal
+// subset; what it declares that XML readers would apply and this reader does
+// not (default attribute values, entities used in text) is refused, see
+// xml_doctype.h, and so are declarations outside it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,7 @@
 enum class XMLToken : uint8_t {
   End = 0,
   Comment = 6,
-  Declaration = 8,  // "<?xml" and every other processing instruction
+  Declaration = 8,  // "<?xml", every other processing instruction, "<!DOCTYPE"
   Text = 9,
   StartTag = 10,
   EndTag = 11,
@@ -49,7 +51,8 @@ class TXMLTokenizer {
 
   // Moves to the next token and returns its kind; at the end of the input it
   // stays there and keeps returning `End`. Raises for a tag it cannot read
-  // whole and for a declaration of markup, and then stands at the end of the
+  // whole, for a declaration that would change the document and for a
+  // reference to an entity it declares, and then stands at the end of the
   // input.
   XMLToken NextToken();
   XMLToken TokenKind() const { return Kind; }
@@ -75,12 +78,15 @@ class TXMLTokenizer {
   // rest from the stream and returns how far the kept bytes moved.
   size_t Refill(const char* keep);
   // Leaves the tokenizer at the end of the input and returns the start of
-  // the tag it could not read, which runs to `end`, for the message.
-  std::string StopAtFailure(const char* end);
+  // what it could not read, which runs from `begin` to `end`, for the
+  // message.
+  std::string StopAtFailure(const char* begin, const char* end);
   [[noreturn]] void FailUnclosed();
   [[noreturn]] void FailTooLong();
-  // The declaration runs to `end`.
-  [[noreturn]] void FailDeclaration(const char* end);
+  [[noreturn]] void FailDeclaration(const char* begin, const char* end);
+  [[noreturn]] void FailReference();
+  void ReadDoctype(char*& p);
+  void CheckReferences(const char* begin, const char* end);
 
   CMemoryStream& Stream;
   std::unique_ptr<char[]> Buffer;
@@ -92,4 +98,9 @@ class TXMLTokenizer {
   uint64_t Number = 0;
   mutable std::string Text;
   mutable bool TextValid = false;
+  // The general entities the document type declaration declared, and the
+  // name of a reference to one in text that the window's end cut.
+  std::set<std::string> Entities;
+  std::string Reference;
+  bool InReference = false;
 };

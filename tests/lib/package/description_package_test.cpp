@@ -100,7 +100,8 @@ std::string Seen(const CTarvexDoc& package) {
 }  // namespace
 
 // Whitespace, quotes, attribute order, comments and instructions holding
-// markup, CDATA, a byte-order mark and references: the package opens with
+// markup, CDATA, a byte-order mark, references and a document type
+// declaration that declares nothing a reader applies: the package opens with
 // what an XML reader sees, checks, and saves every file again.
 TEST_F(RewrittenDescriptionTest, OpensWithWhatAnXmlReaderSeesAndSavesAllItsFiles) {
   MakePackage(Out("package.zip"));
@@ -108,7 +109,7 @@ TEST_F(RewrittenDescriptionTest, OpensWithWhatAnXmlReaderSeesAndSavesAllItsFiles
   ASSERT_TRUE(made.Open(Out("package.zip")));
   const std::string expected = Seen(made);
   TrustChain(kUser);
-  for (const std::string style : {"apostrophes", "markup", "references"}) {
+  for (const std::string style : {"apostrophes", "markup", "references", "doctype"}) {
     EXPECT_EQ(expected, Rewrite(Out("package.zip"), Out("rewritten.zip"), style)) << style;
 
     CTarvexDoc read;

@@ -17,7 +17,11 @@ STYLE is how the description is written again:
   references   UTF-8 without a byte-order mark, LF line ends, two spaces
                between attributes, and every character above ASCII, every
                apostrophe and every "&" in a value written as a character
-               reference.
+               reference;
+  doctype      as markup, with a document type declaration whose internal
+               subset declares what changes nothing an XML reader sees:
+               elements, a notation, attributes without defaults, entities
+               no text refers to, a comment and an instruction.
 
 The rewritten text must parse to the same tree. With STRANGER, that element
 text is put between the first document's signatures and the next document
@@ -33,10 +37,11 @@ DESCRIPTION = "packageDescription.xml"
 
 
 class Style:
-    def __init__(self, encoding, declaration, line, separator, order, between, quoted, bom=b""):
+    def __init__(self, encoding, declaration, line, separator, order, between, quoted, bom=b"",
+                 doctype=""):
         self.encoding, self.declaration, self.line = encoding, declaration, line
         self.separator, self.order, self.between = separator, order, between
-        self.quoted, self.bom = quoted, bom
+        self.quoted, self.bom, self.doctype = quoted, bom, doctype
 
 
 def apostrophes(value):
@@ -59,6 +64,22 @@ def references(value):
     return "'" + "".join(one(c) for c in value) + "'"
 
 
+MARKUP_BETWEEN = (
+    "\r\n<!-- старая > <подпись имяФайла=\"old.p7s\" роль=\"заявитель\"/> -->\r\n"
+    "<?обработка a > <документ/> ?>\r\n<![CDATA[ ]] > <подпись/> ]]>\r\n")
+
+# {root} is the root element's name.
+DOCTYPE = (
+    "<!DOCTYPE {root} SYSTEM \"пакет[1].dtd\" [\r\n"
+    "  <!ELEMENT {root} ANY>\r\n"
+    "  <!-- <!ATTLIST документ зашифрован CDATA \"true\"> -->\r\n"
+    "  <?обработка ]> ?>\r\n"
+    "  <!ATTLIST документ примечание CDATA #IMPLIED кодДокумента CDATA #REQUIRED>\r\n"
+    "  <!ENTITY подпись \"<подпись имяФайла='x.p7s' роль='заявитель'/>\">\r\n"
+    "  <!ENTITY % внешняя SYSTEM \"x.ent\">\r\n"
+    "  <!NOTATION pdf PUBLIC \"application/pdf\">\r\n"
+    "]>\r\n")
+
 STYLES = {
     "apostrophes": Style(
         "utf-8", '<?xml version="1.0" encoding="utf-8"?>', "\r\n", "\r\n", list,
@@ -66,12 +87,14 @@ STYLES = {
         "<?обработка x='1'?>\r\n", apostrophes, b"\xef\xbb\xbf"),
     "markup": Style(
         "cp1251", '<?xml version="1.0" encoding="windows-1251"?>', "\r\n", "\t\n ",
-        lambda items: list(reversed(list(items))),
-        "\r\n<!-- старая > <подпись имяФайла=\"old.p7s\" роль=\"заявитель\"/> -->\r\n"
-        "<?обработка a > <документ/> ?>\r\n<![CDATA[ ]] > <подпись/> ]]>\r\n", double_quotes),
+        lambda items: list(reversed(list(items))), MARKUP_BETWEEN, double_quotes),
     "references": Style(
         "utf-8", '<?xml version="1.0" encoding="utf-8"?>', "\n", "  ", list,
         "\n<!--&#1;-->\n", references),
+    "doctype": Style(
+        "cp1251", '<?xml version="1.0" encoding="windows-1251"?>', "\r\n", "\t\n ",
+        lambda items: list(reversed(list(items))), MARKUP_BETWEEN, double_quotes,
+        doctype=DOCTYPE),
 }
 
 
@@ -111,7 +134,8 @@ def main(package, target, style_name, stranger=None):
         entries = [(info, archive.read(info)) for info in archive.infolist()]
     original = ET.fromstring(dict((i.filename, d) for i, d in entries)[DESCRIPTION])
     extra = {original.find("документ"): stranger} if stranger else {}
-    text = (style.declaration + style.line + "<!-- описание пакета -->" + style.line +
+    text = (style.declaration + style.line + style.doctype.format(root=original.tag) +
+            "<!-- описание пакета -->" + style.line +
             written(original, style, extra) + style.line)
     data = style.bom + text.encode(style.encoding)
     seen = ET.fromstring(data)

@@ -72,7 +72,7 @@ TEST(XMLTokenizer, CutsTagsAndTextRunsAndClassifiesThem) {
       {XMLToken::EndTag, "</a>"},
       {XMLToken::EmptyTag, "<b/>"},
       {XMLToken::CData, "<![CDATA[x>y]>]]>"},
-      {XMLToken::StartTag, "<!DOCTYPE d>"},
+      {XMLToken::Declaration, "<!DOCTYPE d>"},
       {XMLToken::Declaration, "<?pi x?>"},
       {XMLToken::EndTag, "</B >"},
       {XMLToken::Declaration, "<?XML?>"},
@@ -199,23 +199,65 @@ TEST(XMLTokenizer, CommentsInstructionsAndCDataEndWhereXmlEndsThem) {
   });
 }
 
-// What XML readers take from a document type declaration's declarations
-// (entities, default attribute values) this reader would not.
-TEST(XMLTokenizer, DeclarationsOfMarkupAreRefused) {
+// A document type declaration is one token to the end of its subset; what
+// it declares that XML readers apply to the document and this reader does
+// not is refused, naming it, and what changes nothing is passed over.
+TEST(XMLTokenizer, DocumentTypeDeclarationsArePassedOverUnlessTheyChangeTheDocument) {
+  const std::string refused = "Объявления типа документа не допускаются: [";
+  const std::string subset =
+      "<!DOCTYPE a SYSTEM \"a[1]>.dtd\" [\n <!ELEMENT a ANY>\t<!-- <!ATTLIST a v CDATA 'x'> -->"
+      "<?pi ]>?><!ATTLIST a v CDATA #IMPLIED w CDATA #REQUIRED><!ATTLIST b>"
+      "<!ENTITY e \"<a v='1'/>\"><!ENTITY % p '<!ATTLIST a v CDATA \"x\">'>"
+      "<!ENTITY f SYSTEM 'f.xml'><!NOTATION n PUBLIC 'x>y'>\n] >";
   ExpectTags({
-      {"<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\"/>",
-       {"Объявления типа документа не допускаются: [<!DOCTYPE a [<!ENTITY e \"x\">]"}},
-      {"<!doctype a\r\n[]><a/>",
-       {"Объявления типа документа не допускаются: [<!doctype a\r\n[]>]"}},
-      {"<a/><!ATTLIST a v CDATA \"1\">",
-       {"<a/>", "Объявления типа документа не допускаются: [<!ATTLIST a v CDATA \"1\">]"}},
-      {"<!ENTITY e 'x'>", {"Объявления типа документа не допускаются: [<!ENTITY e 'x'>]"}},
-      {"<!ELEMENT a ANY>", {"Объявления типа документа не допускаются: [<!ELEMENT a ANY>]"}},
-      {"<!NOTATION n SYSTEM 'x'>",
-       {"Объявления типа документа не допускаются: [<!NOTATION n SYSTEM 'x'>]"}},
-      // A declaration of the type alone declares nothing.
       {"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", {"<!DOCTYPE a SYSTEM \"a.dtd\">", "<a/>"}},
+      {subset + "<a v=\"&amp;\">&amp;&lt;&#60;</a>", {subset, "<a v=\"&amp;\">", "</a>"}},
+      {"<!doctype a\r\n[]><a/>", {"<!doctype a[]>", "<a/>"}},
+      // Default values: an XML reader adds them where the attribute is absent.
+      {"<!DOCTYPE a [<!ATTLIST a v CDATA \"1\">]><a/>", {refused + "<!ATTLIST a v CDATA \"1\">]"}},
+      {"<!DOCTYPE a [<!ATTLIST a w CDATA #IMPLIED v CDATA #FIXED '1'>]><a/>",
+       {refused + "<!ATTLIST a w CDATA #IMPLIED v CDATA #FIXED '1'>]"}},
+      // Another type: an XML reader folds the blanks of the value.
+      {"<!DOCTYPE a [<!ATTLIST a v NMTOKEN #IMPLIED>]><a v=\" x  y \"/>",
+       {refused + "<!ATTLIST a v NMTOKEN #IMPLIED>]"}},
+      {"<!DOCTYPE a [<!ATTLIST a v (x|y) #IMPLIED>]><a/>",
+       {refused + "<!ATTLIST a v (x|y) #IMPLIED>]"}},
+      // A parameter entity may hold such declarations.
+      {"<!DOCTYPE a [<!ENTITY % p '<!ATTLIST a v CDATA \"x\">'> %p; ]><a/>", {refused + "%p;]"}},
+      {"<!DOCTYPE a [<!FOO>]><a/>", {refused + "<!FOO>]"}},
+      {"<!DOCTYPE a [ x ]><a/>", {refused + "x]"}},
+      {"<!DOCTYPE a [] x><a/>", {refused + "] x]"}},
+      // Declarations stand only in the subset.
+      {"<a/><!ATTLIST a v CDATA \"1\">", {"<a/>", refused + "<!ATTLIST a v CDATA \"1\">]"}},
+      {"<!ENTITY e 'x'>", {refused + "<!ENTITY e 'x'>]"}},
+      {"<!DOCTYPE a [<!ELEMENT a ANY>",
+       {"Тег не закрыт до конца документа: [<!DOCTYPE a [<!ELEMENT a ANY>]"}},
   });
+}
+
+// An entity the subset declares may stand for markup: a reference to it in
+// text is refused, even where the end of the window cuts it.
+TEST(XMLTokenizer, ReferencesInTextToDeclaredEntitiesAreRefused) {
+  const std::string doctype = "<!DOCTYPE a [<!ENTITY e '<b/>'>]>";
+  const std::string message =
+      "Ссылки на сущности из объявления типа документа не допускаются: [&e;]";
+  ExpectTags({
+      {doctype + "<a>x&e;</a>", {doctype, "<a>", message}},
+      {doctype + "<a>&amp;e; &f; &e</a>", {doctype, "<a>", "</a>"}},
+      {"<a>&e;</a>", {"<a>", "</a>"}},
+  });
+  for (const size_t cut : {size_t{1}, size_t{2}, size_t{3}}) {
+    const std::string head = doctype + "<a>";
+    const std::string text = std::string(kWindow - head.size() - cut, 'x') + "&e;</a>";
+    EXPECT_EQ(Tags(Tokens(head + text)), (std::vector<std::string>{doctype, "<a>", message}))
+        << cut;
+  }
+  // Blanks or a tag at the end of the window end the reference.
+  const std::string head = doctype + "<a>";
+  for (const std::string& tail : {std::string("&e \n\n;"), std::string("&e<b/>;")}) {
+    const std::string filler(kWindow - head.size() - 2, 'x');
+    EXPECT_EQ(Tags(Tokens(head + filler + tail + "</a>")).back(), "</a>") << tail;
+  }
 }
 
 // A comment, instruction or CDATA section may cross and exceed the window;
