@@ -19,20 +19,20 @@ const char* After(const char* p, const char* mark) {
   return found == nullptr ? nullptr : found + std::strlen(mark);
 }
 
-// One past the ">" that ends the declaration at `p`, passing over quoted
-// literals; null when the bytes run out first.
-const char* DeclarationEnd(const char* p) {
+// The first of `stops` from `p` on that stands outside a quoted literal, or
+// the zero byte where the bytes run out.
+const char* FindOutsideLiterals(const char* p, const char* stops) {
   char quote = 0;
   for (; *p != 0; ++p) {
     if (quote != 0) {
       if (*p == quote) quote = 0;
     } else if (*p == '"' || *p == '\'') {
       quote = *p;
-    } else if (*p == '>') {
-      return p + 1;
+    } else if (std::strchr(stops, *p) != nullptr) {
+      break;
     }
   }
-  return nullptr;
+  return p;
 }
 
 // The words of a declaration's text; a quoted literal is one word, quotes
@@ -89,17 +89,7 @@ XMLDoctype ScanDoctype(const char* begin) {
 
   // The name and the external identifier, whose literals may hold "[" and
   // ">".
-  const char* p = begin + std::strlen("<!DOCTYPE");
-  char quote = 0;
-  for (; *p != 0; ++p) {
-    if (quote != 0) {
-      if (*p == quote) quote = 0;
-    } else if (*p == '"' || *p == '\'') {
-      quote = *p;
-    } else if (*p == '>' || *p == '[') {
-      break;
-    }
-  }
+  const char* p = FindOutsideLiterals(begin + std::strlen("<!DOCTYPE"), "[>");
   if (*p == 0) return incomplete();
   if (*p == '>') return stop(XMLDoctype::Outcome::Complete, p + 1, nullptr);
 
@@ -120,7 +110,8 @@ XMLDoctype ScanDoctype(const char* begin) {
     } else if (std::strncmp(p, "<?", 2) == 0) {
       end = After(p + 2, "?>");
     } else if (std::strncmp(p, "<!", 2) == 0) {
-      end = DeclarationEnd(p);
+      end = FindOutsideLiterals(p, ">");
+      end = *end == 0 ? nullptr : end + 1;
       if (end != nullptr && !ChangesNothing(p, end, result.entities)) {
         return stop(XMLDoctype::Outcome::Refused, end, p);
       }
