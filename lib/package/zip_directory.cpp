@@ -155,14 +155,28 @@ bool ReadFigures(const unsigned char* record, const unsigned char* extra, uint64
   return false;
 }
 
+// The bytes the directories read for one archive may still take: however
+// many end records its tail holds, checking them costs no more than reading
+// the archive once.
+struct FetchBudget {
+  uint64_t left;
+  bool spent = false;
+};
+
 // Makes `bytes`, the first bytes of the directory at `place`, hold at least
-// `needed` of them; false when the directory is shorter or does not read.
+// `needed` of them; false when the directory is shorter, does not read, or
+// the budget does not cover it.
 bool Fetch(const DirectoryPlace& place, const ZipReadAt& read_at, uint64_t needed,
-           std::string& bytes) {
+           std::string& bytes, FetchBudget& budget) {
   const uint64_t held = bytes.size();
   if (needed <= held) return true;
   if (needed > place.size) return false;
   const uint64_t wanted = std::min(place.size, std::max({needed, 2 * held, kFirstPiece}));
+  if (wanted - held > budget.left) {
+    budget.spent = true;
+    return false;
+  }
+  budget.left -= wanted - held;
   bytes.resize(wanted);
   return read_at(place.offset + held, bytes.data() + held, wanted - held);
 }
@@ -172,7 +186,7 @@ bool Fetch(const DirectoryPlace& place, const ZipReadAt& read_at, uint64_t neede
 // fixed part, so a count or size beyond the archive is a lie, and nothing
 // is read for it.
 bool ReadDirectoryAt(const DirectoryPlace& place, uint64_t archive_size, const ZipReadAt& read_at,
-                     ZipDirectory& directory) {
+                     FetchBudget& budget, ZipDirectory& directory) {
   if (place.size > archive_size || place.offset > archive_size - place.size ||
       place.offset + place.size > place.ends_at ||
       place.count > place.size / kDirectoryRecordSize) {
@@ -184,14 +198,14 @@ bool ReadDirectoryAt(const DirectoryPlace& place, uint64_t archive_size, const Z
   std::string& bytes = directory.bytes;
   uint64_t at = 0;
   for (uint64_t i = 0; i < place.count; ++i) {
-    if (!Fetch(place, read_at, at + kDirectoryRecordSize, bytes)) return false;
+    if (!Fetch(place, read_at, at + kDirectoryRecordSize, bytes, budget)) return false;
     const auto* record = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     if (ReadLE(record, 4) != kDirectorySignature) return false;
     const uint64_t name_size = ReadLE(record + 28, 2);
     const uint64_t extra_size = ReadLE(record + 30, 2);
     const uint64_t record_size =
         kDirectoryRecordSize + name_size + extra_size + ReadLE(record + 32, 2);
-    if (!Fetch(place, read_at, at + record_size, bytes)) return false;
+    if (!Fetch(place, read_at, at + record_size, bytes, budget)) return false;
     record = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     ZipDirectoryEntry entry{
         std::string(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_size),
@@ -223,9 +237,10 @@ bool ReadZipDirectory(uint64_t archive_size, const ZipReadAt& read_at, ZipDirect
   Tail tail;
   size_t end = 0;
   EndRecord record;
+  FetchBudget budget{archive_size};
   return ReadTail(archive_size, read_at, tail) && FindEndRecord(tail, end) &&
          ReadEndRecord(tail, end, read_at, record) &&
-         ReadDirectoryAt(record.place, archive_size, read_at, directory);
+         ReadDirectoryAt(record.place, archive_size, read_at, budget, directory);
 }
 
 bool HoldsAnotherEndRecord(uint64_t archive_size, const ZipReadAt& read_at) {
@@ -241,12 +256,17 @@ bool HoldsAnotherEndRecord(uint64_t archive_size, const ZipReadAt& read_at) {
   if (!ReadEndRecord(tail, end, read_at, last)) return false;
   if (!last.agrees) return true;
   ZipDirectory other;
+  FetchBudget budget{archive_size};
   for (size_t at = 0; at < end; ++at) {
     EndRecord earlier;
     if (tail.HoldsSignatureAt(at) && ReadEndRecord(tail, at, read_at, earlier) &&
-        earlier.place.count > 0 && ReadDirectoryAt(earlier.place, archive_size, read_at, other)) {
+        earlier.place.count > 0 &&
+        ReadDirectoryAt(earlier.place, archive_size, read_at, budget, other)) {
       return true;
     }
+    // Records made to send the reading over the same bytes again and again
+    // are no archive any reader agrees on.
+    if (budget.spent) return true;
   }
   return false;
 }
