@@ -131,9 +131,6 @@ class EntryReader {
   }
 
  private:
-  // The general purpose bit of an encrypted entry.
-  static constexpr uint16_t kEncryptedFlag = 0x1;
-
   struct Packed {
     ZipDirectoryEntry record{};
     std::string bytes;   // the entry as stored

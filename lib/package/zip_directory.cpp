@@ -208,14 +208,12 @@ bool ReadDirectoryAt(const DirectoryPlace& place, uint64_t archive_size, const Z
     if (!Fetch(place, read_at, at + record_size, bytes, budget)) return false;
     record = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     ZipDirectoryEntry entry{
-        std::string(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_size),
-        static_cast<size_t>(at),
-        static_cast<uint16_t>(ReadLE(record + 8, 2)),
-        static_cast<uint16_t>(ReadLE(record + 10, 2)),
-        static_cast<uint32_t>(ReadLE(record + 16, 4)),
-        0,
-        0,
-        0};
+        .name =
+            std::string(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_size),
+        .record_offset = static_cast<size_t>(at),
+        .flags = static_cast<uint16_t>(ReadLE(record + 8, 2)),
+        .method = static_cast<uint16_t>(ReadLE(record + 10, 2)),
+        .crc = static_cast<uint32_t>(ReadLE(record + 16, 4))};
     if (!ReadFigures(record, record + kDirectoryRecordSize + name_size, extra_size, entry)) {
       return false;
     }

@@ -16,19 +16,21 @@
 // it cannot.
 using ZipReadAt = std::function<bool(uint64_t offset, void* buffer, size_t size)>;
 
-// The general purpose bit that marks a record's name as UTF-8.
+// The general purpose bits that mark a record's name as UTF-8 and its entry
+// as encrypted.
 constexpr uint16_t kUtf8Flag = 0x800;
+constexpr uint16_t kEncryptedFlag = 0x1;
 
 // The figures of one record, those of ZIP64 taken from its extra field.
 struct ZipDirectoryEntry {
-  std::string name;       // the name's bytes as stored
-  size_t record_offset;   // of the record within `ZipDirectory::bytes`
-  uint16_t flags;         // general purpose bits
-  uint16_t method;        // compression method
-  uint32_t crc;           // of the unpacked data
-  uint64_t size;          // of the data unpacked
-  uint64_t stored_size;   // of the data as stored
-  uint64_t local_offset;  // of the local header
+  std::string name;           // the name's bytes as stored
+  size_t record_offset = 0;   // of the record within `ZipDirectory::bytes`
+  uint16_t flags = 0;         // general purpose bits
+  uint16_t method = 0;        // compression method
+  uint32_t crc = 0;           // of the unpacked data
+  uint64_t size = 0;          // of the data unpacked
+  uint64_t stored_size = 0;   // of the data as stored
+  uint64_t local_offset = 0;  // of the local header
 };
 
 struct ZipDirectory {
