@@ -62,7 +62,11 @@ bool ChangesNothing(const char* p, const char* end, std::set<std::string>& entit
   const std::string_view keyword = words[0];
   if (keyword == "ELEMENT" || keyword == "NOTATION") return true;
   if (keyword == "ENTITY") {
-    if (words.size() > 1 && words[1] != "%") entities.emplace(words[1]);
+    if (words.size() < 2 || words[1] == "%") return true;
+    // A name the code page lacks comes marked with "&", which would cut
+    // the name of every reference to it: such a name is never matched.
+    if (words[1].find('&') != std::string_view::npos) return false;
+    entities.emplace(words[1]);
     return true;
   }
   if (keyword != "ATTLIST" || words.size() < 2 || (words.size() - 2) % 3 != 0) return false;

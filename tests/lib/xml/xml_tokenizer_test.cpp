@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/foundation/exception.h"
+#include "lib/xml/xml_attribute_value.h"
 
 namespace {
 
@@ -252,6 +253,14 @@ TEST(XMLTokenizer, ReferencesInTextToDeclaredEntitiesAreRefused) {
     EXPECT_EQ(Tags(Tokens(head + text)), (std::vector<std::string>{doctype, "<a>", message}))
         << cut;
   }
+  // A name the code page lacks ("é") comes from UTF-8 marked with "&", which no
+  // reference could match: its declaration is refused.
+  const std::vector<Token> marked =
+      Tokens(Utf8ToMarkedAnsi("<!DOCTYPE a [<!ENTITY \xC3\xA9 '<b/>'>]><a>&\xC3\xA9;</a>"));
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_TRUE(marked[0].second.starts_with("Объявления типа документа не допускаются: [<!ENTITY &"))
+      << marked[0].second;
+
   // Blanks or a tag at the end of the window end the reference.
   const std::string head = doctype + "<a>";
   for (const std::string& tail : {std::string("&e \n\n;"), std::string("&e<b/>;")}) {
