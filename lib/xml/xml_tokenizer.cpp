@@ -148,19 +148,38 @@ void TXMLTokenizer::ReadText() {
 
 void TXMLTokenizer::ReadTag() {
   InReference = false;
-  char* p = Current + 1;
+  // A section is told by its opening alone: a ">" inside it ends nothing.
+  constexpr ptrdiff_t kLongestOpening = 9;  // "<![CDATA["
+  while (DataEnd - TokenStart < kLongestOpening && !StreamEnded && TokenStart != Buffer.get()) {
+    Refill(TokenStart);
+  }
+  const char* window_end = DataEnd;
+  char* p = nullptr;
+  if (StartsWithNoCase(TokenStart, window_end, "<?")) {
+    Kind = XMLToken::Declaration;
+    p = TokenStart + 2;
+    FindSectionEnd(p, 2, "?>");
+  } else if (StartsWithNoCase(TokenStart, window_end, "<!--")) {
+    Kind = XMLToken::Comment;
+    p = TokenStart + 4;
+    FindSectionEnd(p, 4, "-->");
+  } else if (StartsWithNoCase(TokenStart, window_end, "<![CDATA[")) {
+    Kind = XMLToken::CData;
+    p = TokenStart + 9;
+    FindSectionEnd(p, 9, "]]>");
+  } else {
+    ReadMarkup(p);
+  }
+  Current = p;
+}
+
+// A tag or a declaration, whose first ">" outside a document type
+// declaration ends it.
+void TXMLTokenizer::ReadMarkup(char*& p) {
+  p = TokenStart + 1;
   FindTagEnd(p);
   ++p;
-  if (StartsWithNoCase(TokenStart, p, "<?")) {
-    Kind = XMLToken::Declaration;
-    FindSectionEnd(p, 2, "?>");
-  } else if (StartsWithNoCase(TokenStart, p, "<!--")) {
-    Kind = XMLToken::Comment;
-    FindSectionEnd(p, 4, "-->");
-  } else if (StartsWithNoCase(TokenStart, p, "<![CDATA[")) {
-    Kind = XMLToken::CData;
-    FindSectionEnd(p, 9, "]]>");
-  } else if (StartsWithNoCase(TokenStart, p, "<!DOCTYPE")) {
+  if (StartsWithNoCase(TokenStart, p, "<!DOCTYPE")) {
     Kind = XMLToken::Declaration;
     ReadDoctype(p);
   } else if (IsMarkupDeclaration(TokenStart, p)) {
@@ -172,7 +191,6 @@ void TXMLTokenizer::ReadTag() {
   } else {
     Kind = XMLToken::StartTag;
   }
-  Current = p;
 }
 
 // A reference may be cut by the end of the window: its name is gathered
@@ -227,11 +245,12 @@ void TXMLTokenizer::ReadDoctype(char*& p) {
   }
 }
 
-// Extends the section from just after its first ">" up to and including
-// `mark`, which does not count where it overlaps the section's first
-// `opening` bytes ("<!-->" opens a comment and does not close it). A section
-// may be longer than the window: when the window ends inside it, only the
-// bytes that may begin the mark are kept, and the token then starts there.
+// Extends the section from just after its opening, its first `opening`
+// bytes, up to and including `mark`, which does not count where it overlaps
+// the opening ("<!-->" opens a comment and does not close it). A section may
+// be longer than the window: when the window, already starting at the
+// section, ends inside it, only the bytes that may begin the mark are kept,
+// and the token then starts there.
 void TXMLTokenizer::FindSectionEnd(char*& p, size_t opening, std::string_view mark) {
   const size_t n = mark.size();
   while (static_cast<size_t>(p - TokenStart) < opening + n ||
@@ -240,6 +259,10 @@ void TXMLTokenizer::FindSectionEnd(char*& p, size_t opening, std::string_view ma
       while (*p != '>' && *p != 0) ++p;
       if (*p == '>') break;
       if (p != DataEnd || StreamEnded) FailUnclosed();
+      if (TokenStart != Buffer.get()) {
+        p -= Refill(TokenStart);
+        continue;
+      }
       p -= Refill(p - (n - 1));
       // What is kept lies past the opening.
       opening = 0;

@@ -71,6 +71,7 @@ class TXMLTokenizer {
  private:
   bool SkipBlanks();
   void ReadTag();
+  void ReadMarkup(char*& p);
   void ReadText();
   void FindTagEnd(char*& p);
   void FindSectionEnd(char*& p, size_t opening, std::string_view mark);

@@ -281,16 +281,31 @@ TEST(XMLTokenizer, SectionsMayCrossAndExceedTheWindow) {
       {"<![CDATA[", "x]]x>]", "]]>", XMLToken::CData},
       {"<!--", "x->x>-", "-->", XMLToken::Comment},
       {"<?pi ", "x?x>?", "?>", XMLToken::Declaration},
+      // No ">" before the end mark: nothing else may end the section.
+      {"<![CDATA[", "x]x", "]]>", XMLToken::CData},
+      {"<!--", "x-x", "-->", XMLToken::Comment},
+      {"<?pi ", "x?x", "?>", XMLToken::Declaration},
   };
   for (const Kind& k : kinds) {
-    for (const size_t length : {kWindow - 20, kWindow + 7, 2 * kWindow}) {
-      std::string body;
-      while (body.size() < length) body += k.piece;
-      const std::vector<Token> tokens = Tokens("<a/>" + k.open + body + k.close + "<b/>");
-      ASSERT_EQ(tokens.size(), 3u) << k.open << length;
-      EXPECT_EQ(tokens[1].first, k.kind) << k.open;
-      EXPECT_TRUE(tokens[1].second.ends_with(k.close)) << k.open;
-      EXPECT_EQ(tokens[2].second, "<b/>") << k.open;
+    // The section starts right at the start, or shortly before the end of
+    // the first window; one that fits the window comes back whole.
+    for (const size_t start : {size_t{4}, kWindow - 100}) {
+      for (const size_t length : {size_t{200}, kWindow - 20, kWindow + 7, 2 * kWindow}) {
+        std::string body;
+        while (body.size() < length) body += k.piece;
+        const std::string section = k.open + body + k.close;
+        const std::vector<Token> tokens =
+            Tokens("<a/>" + std::string(start - 4, 't') + section + "<b/>");
+        const std::vector<std::string> tags = Tags(tokens);
+        ASSERT_EQ(tags.size(), 3u) << k.open << start << " " << length;
+        EXPECT_EQ(tokens[tokens.size() - 2].first, k.kind) << k.open;
+        if (section.size() <= kWindow) {
+          EXPECT_EQ(tags[1], section) << k.open << start << " " << length;
+        } else {
+          EXPECT_TRUE(tags[1].ends_with(k.close)) << k.open;
+        }
+        EXPECT_EQ(tags[2], "<b/>") << k.open;
+      }
     }
   }
 }
