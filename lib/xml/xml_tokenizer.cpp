@@ -235,8 +235,7 @@ void TXMLTokenizer::ReadDoctype(char*& p) {
         Entities.merge(doctype.entities);
         p = end;
         return;
-      case XMLDoctype::Outcome::Refused:
-        FailDeclaration(TokenStart + (doctype.refused - TokenStart), end);
+      case XMLDoctype::Outcome::Refused: FailDeclaration(doctype.refused, end);
       case XMLDoctype::Outcome::Incomplete:
         if (end != DataEnd || StreamEnded) FailUnclosed();
         if (TokenStart == Buffer.get()) FailTooLong();
@@ -292,12 +291,16 @@ std::string TXMLTokenizer::StopAtFailure(const char* begin, const char* end) {
   std::string head(begin, std::min(length, kShown));
   if (const size_t zero = head.find('\0'); zero != std::string::npos) head.resize(zero);
   if (length > kShown) head += "...";
+  Stop();
+  return head;
+}
+
+void TXMLTokenizer::Stop() {
   // What follows cannot be cut into tokens: the input ends here.
   Current = TokenStart = DataEnd;
   StreamEnded = true;
   Kind = XMLToken::End;
   TextValid = false;
-  return head;
 }
 
 void TXMLTokenizer::FailUnclosed() {
@@ -309,10 +312,9 @@ void TXMLTokenizer::FailDeclaration(const char* begin, const char* end) {
 }
 
 void TXMLTokenizer::FailReference() {
-  const std::string reference = "&" + Reference + ";";
-  StopAtFailure(DataEnd, DataEnd);
+  Stop();
   RaiseErrorFmt("Ссылки на сущности из объявления типа документа не допускаются: [%s]",
-                {reference});
+                {"&" + Reference + ";"});
 }
 
 void TXMLTokenizer::FailTooLong() {

@@ -78,7 +78,9 @@ class TXMLTokenizer {
   // Moves the bytes from `keep` on to the start of the buffer, fills the
   // rest from the stream and returns how far the kept bytes moved.
   size_t Refill(const char* keep);
-  // Leaves the tokenizer at the end of the input and returns the start of
+  // Leaves the tokenizer at the end of the input.
+  void Stop();
+  // Stops, and returns the start of
   // what it could not read, which runs from `begin` to `end`, for the
   // message.
   std::string StopAtFailure(const char* begin, const char* end);
