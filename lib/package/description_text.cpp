@@ -35,7 +35,7 @@ std::string Holding(std::string_view text, size_t at) {
 
 // The first byte at fault in a file name or a part of one, or npos.
 size_t FindNameFault(std::string_view text) {
-  return std::min(text.find_first_of(kNameSeparators), FindUncarriedByte(text));
+  return std::min(text.find_first_of(kNameSeparators), FindRefusedByte(text));
 }
 
 void CheckValue(const std::string& value, const std::string& argument, size_t at) {
@@ -52,7 +52,7 @@ void CheckName(const std::string& name, size_t at) {
 
 }  // namespace
 
-size_t FindUncarriedByte(std::string_view text) {
+size_t FindRefusedByte(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (IsControlByte(text[i]) || text[i] == kUnmapped) return i;
   }
@@ -65,14 +65,14 @@ bool IsBareFileName(std::string_view name) {
 }
 
 void CheckDescriptionValue(const std::string& value, const std::string& argument) {
-  CheckValue(value, argument, FindUncarriedByte(value));
+  CheckValue(value, argument, FindRefusedByte(value));
 }
 
 void CheckFileNamePart(const std::string& value, const std::string& argument) {
   CheckValue(value, argument, FindNameFault(value));
 }
 
-void CheckDescribedName(const std::string& name) { CheckName(name, FindUncarriedByte(name)); }
+void CheckDescribedName(const std::string& name) { CheckName(name, FindRefusedByte(name)); }
 
 void CheckPackageFileName(const std::string& name) {
   if (name == "." || name == "..") {

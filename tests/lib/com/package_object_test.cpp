@@ -681,8 +681,8 @@ TEST_F(PackageObjectTest, HostileNamesAndValuesAreRefusedWhenSetOrReadBackExactl
     std::string refusal;  // empty: read back exactly
   };
   std::vector<Case> cases = {
-      // A line break or a tab reads as a blank; the writer refuses control
-      // bytes and 0x98; opening refuses ":".
+      // The package refuses control bytes, a tab and a line break among
+      // them, and 0x98, which the writer refuses; opening refuses ":".
       {kFilename, "a:b.pdf", NameRefusal("a:b.pdf", "символ [:]")},
       {kFilename, "a\tb.pdf", NameRefusal("a\\x09b.pdf", "символ [\\x09]")},
       {kFilename, "a\r\nb.pdf", NameRefusal("a\\x0D\\x0Ab.pdf", "символ [\\x0D]")},

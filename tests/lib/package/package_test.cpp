@@ -1364,12 +1364,12 @@ TEST_F(TarvexDocTest, ContentNamesThatWouldNotOpenAgainAreRefusedWhenSetAndSaved
   EXPECT_EQ("old", ReadBytes(target));
 }
 
-// The description's writer refuses control bytes, and XML reads a line
-// break or a tab in a value as a blank: a value that would come back
-// otherwise is refused as it is set, naming the character, and the value it
-// would replace stays. What reads back as it was set is kept: runs of
-// blanks, and blanks at either end.
-TEST_F(TarvexDocTest, ValuesTheDescriptionWouldReadBackOtherwiseAreRefusedWhenSet) {
+// The package refuses control bytes, a tab and a line break among them, and
+// 0x98, which the description's writer refuses, in names and values alike:
+// such a value is refused as it is set, naming the character, and the value
+// it would replace stays. Runs of blanks, and blanks at either end, read
+// back as they were set.
+TEST_F(TarvexDocTest, ValuesThePackageRefusesAreRefusedWhenSet) {
   CTarvexDoc package;
   Fill(package);
   CTarvexDocument* payment = package.GetFile(1);
