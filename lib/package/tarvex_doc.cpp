@@ -117,25 +117,21 @@ void CTarvexDoc::OpenFile(const std::string& file_name) {
   for (int i = 0; i < elements.Count(); ++i) {
     documents_.push_back(BindDocument(i, flow_kind, false));
     names_.Add(*documents_.back());
-    // A content file the description does not name is named at the save,
-    // after the code and the original name's extension: one that no save
-    // could write is refused now, as a name the description gives is.
-    std::string made;
-    if (elements.Item(i)->FileName().empty() && documents_.back()->PlannedFilename(made)) {
-      CheckPackageFileName(made);
-    }
+    CheckUnnamedContent(i);
   }
-  for (int i = 0; i < elements.Count(); ++i) CheckUnnamedContent(i);
 }
 
 void CTarvexDoc::CheckUnnamedContent(int index) const {
   // A document that names no content file opens empty, and a save writes
-  // its content under the name it makes then. Where the archive holds a
+  // its content under the name it makes then, after the code and the
+  // original name's extension: one that no save could write is refused
+  // now, as a name the description gives is. Where the archive holds a
   // file of that name, which no one read, the save would put an empty file
   // in its place.
   const CTarvexDocument& document = *documents_[index];
   std::string planned;
   if (!document.Node()->FileName().empty() || !document.PlannedFilename(planned)) return;
+  CheckPackageFileName(planned);
   if (files_.Contains(planned)) {
     RaiseErrorFmt(
         "У документа [#%0:d] в описании нет содержимого, а в пакете есть файл [%1:s], который "

@@ -133,7 +133,8 @@ class CTarvexDoc : public CCustomDoc, private CPackageCaches {
   CTarvexSignature* Signature(int file_index, int signature_index) const;
   CTarvexDocument* FindByName(const std::string& original_name);
   // Refuses document `index`, opened, when it names no content file and the
-  // archive holds one under the name its save would make.
+  // name its save would make is one no save could write, or one the
+  // archive holds already.
   void CheckUnnamedContent(int index) const;
   // Opens or makes the document object of element `index`.
   std::unique_ptr<CTarvexDocument> BindDocument(int index, uint8_t flow_kind, bool make_new);
