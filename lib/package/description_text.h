@@ -36,4 +36,5 @@ void CheckFileNamePart(const std::string& value, const std::string& argument);
 // the original name of a document.
 void CheckDescribedName(const std::string& name);
 // The same for a file of the package, which must be a bare file name too.
+// The empty name, with which the description names no file, passes.
 void CheckPackageFileName(const std::string& name);

@@ -110,9 +110,7 @@ void CXMLGprExtDocument::ReadXML(CXMLTextReader& reader) {
   CheckFileName(FileName());
 }
 
-void CXMLGprExtDocument::CheckFileName(const std::string& name) {
-  if (!name.empty()) CheckPackageFileName(name);
-}
+void CXMLGprExtDocument::CheckFileName(const std::string& name) { CheckPackageFileName(name); }
 
 std::unique_ptr<CXMLGprSignatureCollection> CXMLGprExtDocument::CreateSignatureCollection() {
   return std::make_unique<CXMLGprExtSignatureCollection>(0);

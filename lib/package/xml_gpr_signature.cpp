@@ -59,9 +59,7 @@ std::unique_ptr<CXMLGprExtSignature> CXMLGprExtSignature::Create(int depth) {
   return signature;
 }
 
-void CXMLGprExtSignature::CheckFileName(const std::string& name) {
-  if (!name.empty()) CheckPackageFileName(name);
-}
+void CXMLGprExtSignature::CheckFileName(const std::string& name) { CheckPackageFileName(name); }
 
 void CXMLGprExtSignature::Init() { resigns_ = CreateResignCollection(); }
 
