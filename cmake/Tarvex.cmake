@@ -42,8 +42,9 @@ function(tarvex_version_resource target)
     TARVEX_VERSION_PATCH=${patch})
 endfunction()
 
-# A test fails, it never hangs: every test is stopped after this many
-# seconds unless it names a time of its own.
+# A test fails, it never hangs: every test tarvex_test adds is stopped after
+# this many seconds unless it names a time of its own; a test added otherwise
+# sets its own TIMEOUT.
 set(TARVEX_TEST_TIMEOUT 900)
 
 # tarvex_test(name SOURCES ... DEPS ...): a GoogleTest binary run by ctest,

@@ -429,10 +429,7 @@ TEST_F(IPPacketTest, AnInventoryNotWrittenOrNotSignedLeavesThePackageAsItWas) {
     EXPECT_FALSE(packet_.ValidateAndSave(message, path));
     SetSystemCallFaults("");
     EXPECT_EQ(c.error_start, message.substr(0, c.error_start.size()));
-    EXPECT_TRUE(
-        message.size() >= c.error_end.size() &&
-        message.compare(message.size() - c.error_end.size(), c.error_end.size(), c.error_end) == 0)
-        << message;
+    EXPECT_TRUE(message.ends_with(c.error_end)) << message;
     EXPECT_EQ(3, FileCount()) << message;
     EXPECT_EQ(2, packet_.IndexOfFileByDocumentCode(inventory)) << message;
     EXPECT_EQ(3u, packet_.Documents.size()) << message;

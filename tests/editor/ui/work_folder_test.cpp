@@ -19,6 +19,7 @@
 #include "tests/editor/ui/packet_window.h"
 #include "tests/editor/ui/saved_packages.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(WorkFolderTest, TheWorkFolderIsMadeForTheUserAloneAndNeedsAnAbsoluteHome) {
 // itself, contend for them as copies do.
 TEST(WorkFolderTest, AFolderBeingMadeIsNeverTakenByASweepRunningMeanwhile) {
   TempDir dir;
-  ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  const ScopedEnv config("XDG_CONFIG_HOME", dir.Path());
   std::atomic<int> lost = 0;
   auto starts = [&lost] {
     for (int round = 0; round < 400; ++round) {
@@ -85,7 +86,6 @@ TEST(WorkFolderTest, AFolderBeingMadeIsNeverTakenByASweepRunningMeanwhile) {
   starts();
   for (std::thread& copy : others) copy.join();
   EXPECT_EQ(lost, 0) << "work folders taken while being made, of 1600";
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 class WorkFoldersTest : public PacketWindowTest {
@@ -211,7 +211,7 @@ TEST_F(WorkFoldersTest, ALinkedSettingsFolderHoldsTheWorkFoldersAndItsWorkLinksA
   const std::string config = dotfiles.File("linked");
   fs::create_directory_symlink(dotfiles.File("config"), config);
   fs::create_directory_symlink(kept, config + "/" + AnsiToUtf8(ExeBaseName()));
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const ScopedEnv linked("XDG_CONFIG_HOME", config);
 
   const std::string left = kept + "/work-left01";
   fs::create_directory(left);
