@@ -29,8 +29,9 @@ class CXMLTextReader : public CBaseClass {
   // (up to the first CR LF, or all of it) holds encoding="utf-8" in exactly
   // those bytes, the text is taken as UTF-8 and converted to cp1251 first;
   // what the code page cannot hold is kept for a value that holds it to be
-  // refused (xml_attribute_value.h). On failure the reader stays where it
-  // was.
+  // refused (xml_attribute_value.h); each such byte takes eight in the
+  // marked text, so a tag holding many of them reaches the tokenizer's
+  // window sooner. On failure the reader stays where it was.
   void SetXML(const std::string& text);
   // Drops the text; the reader then stands at the end of an empty input.
   void Clear();
