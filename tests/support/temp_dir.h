@@ -11,7 +11,9 @@ class TempDir {
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    // Traced and failed calls name files by the kernel's path for their fd,
+    // which a symlinked temporary folder would not match.
+    path_ = std::filesystem::canonical(pattern).string();
   }
   ~TempDir() {
     std::error_code ignored;
