@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -122,36 +123,60 @@ void Record(State& state, const std::string& line) {
 }
 
 // The error to fail the call with, or 0; records the call when traced.
-int Check(const char* call, const std::string& path, const std::string& second = {}) {
+int Match(const char* call, const std::string& path, const std::string& second) {
+  State& state = Shared();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  int error = 0;
+  for (Rule& rule : state.rules) {
+    if (rule.call != call) continue;
+    if (path.find(rule.part) == std::string::npos && second.find(rule.part) == std::string::npos)
+      continue;
+    ++rule.seen;
+    if (rule.nth == 0 || rule.seen == rule.nth) {
+      error = rule.error;
+      break;
+    }
+  }
+  if (state.tracing && (path.find(state.trace_part) != std::string::npos ||
+                        (!second.empty() && second.find(state.trace_part) != std::string::npos))) {
+    std::string line = std::string(call) + " " + path;
+    if (!second.empty()) line += " " + second;
+    if (error != 0) line += " = " + std::to_string(error);
+    Record(state, line);
+  }
+  return error;
+}
+
+// Runs Match for an armed call made outside a hook; `paths` makes the
+// paths only then, so that an unarmed call still costs one load.
+template <typename Paths>
+int Checked(const char* call, Paths paths) {
   if (!active || inside) return 0;
   inside = true;
   const int saved = errno;
-  State& state = Shared();
-  int error = 0;
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (Rule& rule : state.rules) {
-      if (rule.call != call) continue;
-      if (path.find(rule.part) == std::string::npos && second.find(rule.part) == std::string::npos)
-        continue;
-      ++rule.seen;
-      if (rule.nth == 0 || rule.seen == rule.nth) {
-        error = rule.error;
-        break;
-      }
-    }
-    if (state.tracing &&
-        (path.find(state.trace_part) != std::string::npos ||
-         (!second.empty() && second.find(state.trace_part) != std::string::npos))) {
-      std::string line = std::string(call) + " " + path;
-      if (!second.empty()) line += " " + second;
-      if (error != 0) line += " = " + std::to_string(error);
-      Record(state, line);
-    }
-  }
+  const auto [path, second] = paths();
+  const int error = Match(call, path, second);
   errno = saved;
   inside = false;
   return error;
+}
+
+// A call on `path` (relative to `dir`), and for rename on `second` too. A
+// null path is left to the C library, which refuses it.
+int Check(const char* call, int dir, const char* path, int second_dir = AT_FDCWD,
+          const char* second = nullptr) {
+  if (path == nullptr) return 0;
+  return Checked(call, [&] { return std::pair(AtPath(dir, path), AtPath(second_dir, second)); });
+}
+
+// A call on the file `fd` was opened on.
+int CheckFd(const char* call, int fd) {
+  return Checked(call, [&] { return std::pair(FdPath(fd), std::string()); });
+}
+
+// A call on the file a stream writes to.
+int CheckStream(const char* call, FILE* stream) {
+  return Checked(call, [&] { return std::pair(FdPath(::fileno(stream)), std::string()); });
 }
 
 int Fail(int error) {
@@ -233,7 +258,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, modes);
   va_end(modes);
   REAL(open);
-  if (const int error = Check("open", path)) return Fail(error);
+  if (const int error = Check("open", AT_FDCWD, path)) return Fail(error);
   return real_open(path, flags, mode);
 }
 
@@ -243,7 +268,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, modes);
   va_end(modes);
   REAL(open64);
-  if (const int error = Check("open", path)) return Fail(error);
+  if (const int error = Check("open", AT_FDCWD, path)) return Fail(error);
   return real_open64(path, flags, mode);
 }
 
@@ -253,7 +278,7 @@ int openat(int dir, const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, modes);
   va_end(modes);
   REAL(openat);
-  if (const int error = Check("open", AtPath(dir, path))) return Fail(error);
+  if (const int error = Check("open", dir, path)) return Fail(error);
   return real_openat(dir, path, flags, mode);
 }
 
@@ -263,134 +288,125 @@ int openat64(int dir, const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, modes);
   va_end(modes);
   REAL(openat64);
-  if (const int error = Check("open", AtPath(dir, path))) return Fail(error);
+  if (const int error = Check("open", dir, path)) return Fail(error);
   return real_openat64(dir, path, flags, mode);
 }
 
 int mkdir(const char* path, mode_t mode) noexcept {
   REAL(mkdir);
-  if (const int error = Check("mkdir", path)) return Fail(error);
+  if (const int error = Check("mkdir", AT_FDCWD, path)) return Fail(error);
   return real_mkdir(path, mode);
 }
 
 int mkdirat(int dir, const char* path, mode_t mode) noexcept {
   REAL(mkdirat);
-  if (const int error = Check("mkdir", AtPath(dir, path))) return Fail(error);
+  if (const int error = Check("mkdir", dir, path)) return Fail(error);
   return real_mkdirat(dir, path, mode);
 }
 
 int stat(const char* path, struct stat* buffer) noexcept {
   REAL(stat);
-  if (const int error = Check("stat", path)) return Fail(error);
+  if (const int error = Check("stat", AT_FDCWD, path)) return Fail(error);
   return real_stat(path, buffer);
 }
 
 int stat64(const char* path, struct stat64* buffer) noexcept {
   REAL(stat64);
-  if (const int error = Check("stat", path)) return Fail(error);
+  if (const int error = Check("stat", AT_FDCWD, path)) return Fail(error);
   return real_stat64(path, buffer);
 }
 
 int lstat(const char* path, struct stat* buffer) noexcept {
   REAL(lstat);
-  if (const int error = Check("stat", path)) return Fail(error);
+  if (const int error = Check("stat", AT_FDCWD, path)) return Fail(error);
   return real_lstat(path, buffer);
 }
 
 int lstat64(const char* path, struct stat64* buffer) noexcept {
   REAL(lstat64);
-  if (const int error = Check("stat", path)) return Fail(error);
+  if (const int error = Check("stat", AT_FDCWD, path)) return Fail(error);
   return real_lstat64(path, buffer);
 }
 
 int fstatat(int dir, const char* path, struct stat* buffer, int flags) noexcept {
   REAL(fstatat);
-  if (const int error = Check("stat", AtPath(dir, path))) return Fail(error);
+  if (const int error = Check("stat", dir, path)) return Fail(error);
   return real_fstatat(dir, path, buffer, flags);
 }
 
 int fstatat64(int dir, const char* path, struct stat64* buffer, int flags) noexcept {
   REAL(fstatat64);
-  if (const int error = Check("stat", AtPath(dir, path))) return Fail(error);
+  if (const int error = Check("stat", dir, path)) return Fail(error);
   return real_fstatat64(dir, path, buffer, flags);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
   REAL(write);
-  if (active && !inside) {
-    if (const int error = Check("write", FdPath(fd))) return Fail(error);
-  }
+  if (const int error = CheckFd("write", fd)) return Fail(error);
   return real_write(fd, data, size);
 }
 
 int fsync(int fd) {
   REAL(fsync);
-  if (active && !inside) {
-    if (const int error = Check("fsync", FdPath(fd))) return Fail(error);
-  }
+  if (const int error = CheckFd("fsync", fd)) return Fail(error);
   return real_fsync(fd);
 }
 
 int fdatasync(int fd) {
   REAL(fdatasync);
-  if (active && !inside) {
-    if (const int error = Check("fsync", FdPath(fd))) return Fail(error);
-  }
+  if (const int error = CheckFd("fsync", fd)) return Fail(error);
   return real_fdatasync(fd);
 }
 
 // A failed close still releases the descriptor, as the kernel's does.
 int close(int fd) {
   REAL(close);
-  int error = 0;
-  if (active && !inside) error = Check("close", FdPath(fd));
+  const int error = CheckFd("close", fd);
   const int result = real_close(fd);
   return error != 0 ? Fail(error) : result;
 }
 
 int rename(const char* from, const char* to) noexcept {
   REAL(rename);
-  if (const int error = Check("rename", from, to)) return Fail(error);
+  if (const int error = Check("rename", AT_FDCWD, from, AT_FDCWD, to)) return Fail(error);
   return real_rename(from, to);
 }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
   REAL(renameat);
-  if (const int error = Check("rename", AtPath(from_dir, from), AtPath(to_dir, to)))
-    return Fail(error);
+  if (const int error = Check("rename", from_dir, from, to_dir, to)) return Fail(error);
   return real_renameat(from_dir, from, to_dir, to);
 }
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to,
               unsigned int flags) noexcept {
   REAL(renameat2);
-  if (const int error = Check("rename", AtPath(from_dir, from), AtPath(to_dir, to)))
-    return Fail(error);
+  if (const int error = Check("rename", from_dir, from, to_dir, to)) return Fail(error);
   return real_renameat2(from_dir, from, to_dir, to, flags);
 }
 
 int unlink(const char* path) noexcept {
   REAL(unlink);
-  if (const int error = Check("unlink", path)) return Fail(error);
+  if (const int error = Check("unlink", AT_FDCWD, path)) return Fail(error);
   return real_unlink(path);
 }
 
 int unlinkat(int dir, const char* path, int flags) noexcept {
   REAL(unlinkat);
   const char* call = (flags & AT_REMOVEDIR) != 0 ? "rmdir" : "unlink";
-  if (const int error = Check(call, AtPath(dir, path))) return Fail(error);
+  if (const int error = Check(call, dir, path)) return Fail(error);
   return real_unlinkat(dir, path, flags);
 }
 
 int rmdir(const char* path) noexcept {
   REAL(rmdir);
-  if (const int error = Check("rmdir", path)) return Fail(error);
+  if (const int error = Check("rmdir", AT_FDCWD, path)) return Fail(error);
   return real_rmdir(path);
 }
 
 DIR* opendir(const char* path) {
   REAL(opendir);
-  if (const int error = Check("opendir", path)) {
+  if (const int error = Check("opendir", AT_FDCWD, path)) {
     errno = error;
     return nullptr;
   }
@@ -399,7 +415,7 @@ DIR* opendir(const char* path) {
 
 FILE* fopen(const char* path, const char* mode) {
   REAL(fopen);
-  if (const int error = Check("fopen", path)) {
+  if (const int error = Check("fopen", AT_FDCWD, path)) {
     errno = error;
     return nullptr;
   }
@@ -408,7 +424,7 @@ FILE* fopen(const char* path, const char* mode) {
 
 FILE* fopen64(const char* path, const char* mode) {
   REAL(fopen64);
-  if (const int error = Check("fopen", path)) {
+  if (const int error = Check("fopen", AT_FDCWD, path)) {
     errno = error;
     return nullptr;
   }
@@ -417,19 +433,16 @@ FILE* fopen64(const char* path, const char* mode) {
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   REAL(fwrite);
-  if (active && !inside) {
-    if (const int error = Check("fwrite", FdPath(::fileno(stream)))) {
-      errno = error;
-      return 0;
-    }
+  if (const int error = CheckStream("fwrite", stream)) {
+    errno = error;
+    return 0;
   }
   return real_fwrite(data, size, count, stream);
 }
 
 int fclose(FILE* stream) {
   REAL(fclose);
-  int error = 0;
-  if (active && !inside) error = Check("fclose", FdPath(::fileno(stream)));
+  const int error = CheckStream("fclose", stream);
   const int result = real_fclose(stream);
   if (error == 0) return result;
   errno = error;
