@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -35,7 +34,6 @@ struct State {
   std::string trace_part;
   bool tracing = false;
   std::vector<std::string> trace;
-  std::string trace_file;  // a child's, appended to line by line
 };
 
 State& Shared() {
@@ -106,22 +104,6 @@ std::string AtPath(int dir, const char* path) {
   return FdPath(dir) + "/" + path;
 }
 
-void Record(State& state, const std::string& line) {
-  if (state.trace_file.empty()) {
-    state.trace.push_back(line);
-    return;
-  }
-  REAL(open);
-  REAL(write);
-  REAL(close);
-  const int fd =
-      real_open(state.trace_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const std::string text = line + "\n";
-  (void)!real_write(fd, text.data(), text.size());
-  real_close(fd);
-}
-
 // The error to fail the call with, or 0; records the call when traced.
 int Match(const char* call, const std::string& path, const std::string& second) {
   State& state = Shared();
@@ -142,7 +124,7 @@ int Match(const char* call, const std::string& path, const std::string& second) 
     std::string line = std::string(call) + " " + path;
     if (!second.empty()) line += " " + second;
     if (error != 0) line += " = " + std::to_string(error);
-    Record(state, line);
+    state.trace.push_back(line);
   }
   return error;
 }
@@ -191,17 +173,10 @@ mode_t ModeOf(int flags, va_list modes) {
 // A child started by FaultEnvironment arms itself before main.
 __attribute__((constructor)) void ArmFromEnvironment() {
   const char* rules = std::getenv("TARVEX_FAULTS");
-  const char* trace = std::getenv("TARVEX_FAULT_TRACE");
-  if (rules == nullptr && trace == nullptr) return;
+  if (rules == nullptr) return;
   State& state = Shared();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (rules != nullptr) state.rules = ParseRules(rules);
-  if (trace != nullptr && *trace != '\0') {
-    state.tracing = true;
-    state.trace_file = trace;
-    const char* part = std::getenv("TARVEX_FAULT_TRACE_PART");
-    state.trace_part = part != nullptr ? part : "";
-  }
+  state.rules = ParseRules(rules);
   Refresh(state);
 }
 
@@ -229,24 +204,11 @@ std::vector<std::string> TracedSystemCalls() {
   return state.trace;
 }
 
-std::string FaultEnvironment(const std::string& rules, const std::string& trace_file,
-                             const std::string& trace_part) {
+std::string FaultEnvironment(const std::string& rules) {
   // A child built with AddressSanitizer wants its runtime first; the
   // preloaded hooks come before it, which it is told to allow.
-  std::string words = "env LD_PRELOAD='" TARVEX_FAULT_PRELOAD "' TARVEX_FAULTS='" + rules + "'";
-  words += " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
-  if (!trace_file.empty()) {
-    words +=
-        " TARVEX_FAULT_TRACE='" + trace_file + "' TARVEX_FAULT_TRACE_PART='" + trace_part + "'";
-  }
-  return words + " ";
-}
-
-std::vector<std::string> TracedSystemCalls(const std::string& trace_file) {
-  std::vector<std::string> lines;
-  std::ifstream in(trace_file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return "env LD_PRELOAD='" TARVEX_FAULT_PRELOAD "' TARVEX_FAULTS='" + rules +
+         "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
 }
 
 // The hooks, with the C library's own declarations.

@@ -31,9 +31,5 @@ void TraceSystemCalls(const std::string& part);
 std::vector<std::string> TracedSystemCalls();
 
 // The words to put before a shell command so that its process runs with
-// the rules armed and records into `trace_file` (when given) the calls on
-// paths holding `trace_part`.
-std::string FaultEnvironment(const std::string& rules, const std::string& trace_file = "",
-                             const std::string& trace_part = "");
-// The lines a child recorded into `trace_file`.
-std::vector<std::string> TracedSystemCalls(const std::string& trace_file);
+// the rules armed.
+std::string FaultEnvironment(const std::string& rules);
