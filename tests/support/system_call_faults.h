@@ -10,7 +10,8 @@
 //
 // A rule is "call:part:error[:nth]": the call (by its libc name without
 // 64 or "at": "open", "mkdir", "stat", "write", "fsync", "close",
-// "rename", "unlink", "rmdir", "fopen", "fwrite", "fclose"), a part of
+// "rename", "unlink", "rmdir", "opendir", "fopen", "fwrite", "fclose";
+// fdatasync counts as "fsync", unlinkat of a folder as "rmdir"), a part of
 // the path it works on (of the file an fd was opened on; for rename,
 // either path; empty matches all), the errno to fail with (a name such as
 // EIO, or a number), and optionally which matching call fails (1 for the
