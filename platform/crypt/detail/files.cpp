@@ -66,15 +66,8 @@ bool FolderExists(const std::string& path) {
 }
 
 bool EnsureFolder(const std::string& path) {
-  if (FolderExists(path)) return true;
-  const std::string parent = Parent(path);
-  if (parent != path && !EnsureFolder(parent)) return false;
-  if (!IsWritableFolder(parent)) {
-    errno = EACCES;
-    return FailWithErrno();
-  }
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return FailWithErrno();
-  return true;
+  // Made meanwhile by another caller counts as made.
+  return FolderExists(path) || MakeFolder(path) || errno == EEXIST;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {
@@ -104,7 +97,7 @@ bool ReadFolder(const std::string& path, std::vector<std::string>* names) {
 
 bool MakeFolder(const std::string& path) {
   const std::string parent = Parent(path);
-  if (!EnsureFolder(parent)) return false;
+  if (parent != path && !EnsureFolder(parent)) return false;
   if (!IsWritableFolder(parent)) {
     errno = EACCES;
     return FailWithErrno();
