@@ -99,7 +99,9 @@ bool MakeFolder(const std::string& path) {
   const std::string parent = Parent(path);
   if (parent != path && !EnsureFolder(parent)) return false;
   if (!IsWritableFolder(parent)) {
-    errno = EACCES;
+    // What is there already says so even where nothing could be made.
+    struct stat st {};
+    errno = ::lstat(path.c_str(), &st) == 0 ? EEXIST : EACCES;
     return FailWithErrno();
   }
   if (::mkdir(path.c_str(), 0755) != 0) return FailWithErrno();

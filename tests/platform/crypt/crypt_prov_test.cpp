@@ -108,6 +108,27 @@ TEST_F(CryptProvTest, AcquisitionRefusals) {
   }
 }
 
+// A key set that cannot be written still tells a name in use from one it
+// may not make.
+TEST_F(CryptProvTest, ANewContainerInAReadOnlyKeySet) {
+  MakeContainer("есть", "signer");
+  const std::string folder = ContainerFolder(roots_.User(), "есть");
+  const std::string keys = folder.substr(0, folder.rfind('/'));
+  ASSERT_EQ(0, ::chmod(keys.c_str(), 0555));
+  const struct {
+    const char* container;
+    uint32_t error;
+  } cases[] = {{"есть", NTE_EXISTS}, {"нет", ERROR_ACCESS_DENIED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.container);
+    HCRYPTPROV prov = nullptr;
+    EXPECT_FALSE(
+        CryptAcquireContextA(&prov, c.container, nullptr, kGostProviderType, CRYPT_NEWKEYSET));
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  ::chmod(keys.c_str(), 0755);
+}
+
 TEST_F(CryptProvTest, ProviderParameters) {
   HCRYPTPROV prov = nullptr;
   ASSERT_TRUE(CryptAcquireContextA(&prov, nullptr, kGostProviderName, kGostProviderType,
