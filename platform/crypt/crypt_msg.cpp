@@ -17,6 +17,7 @@
 #include "platform/kernel/error_codes.h"
 #include "platform/kernel/last_error.h"
 
+using crypt_detail::BioBytes;
 using crypt_detail::DerElement;
 using crypt_detail::DerEncode;
 using crypt_detail::DerOf;
@@ -71,13 +72,6 @@ bool PutMessage(CMS_ContentInfo* cms, uint8_t* out, uint32_t* size) {
   if (length <= 0) return Fail(NTE_FAIL);
   return PutOutput(static_cast<uint32_t>(length), out, size,
                    [&](uint8_t* to) { return i2d_CMS_ContentInfo(cms, &to) == length; });
-}
-
-// What a memory BIO holds, where it lies.
-std::string_view MemoryOf(BIO* bio) {
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio, &data);
-  return length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view();
 }
 
 // What CMS_final does, for content of any length: it goes through the
@@ -460,7 +454,7 @@ bool CryptDecryptMessage(const CryptDecryptMessagePara& para, std::string_view e
       if (CMS_decrypt(cms.get(), key.get(), x509.get(), nullptr, out.get(), CMS_BINARY) != 1) {
         return Fail(NTE_BAD_DATA);
       }
-      if (!PutBytes(MemoryOf(out.get()), plain, size)) return false;
+      if (!PutBytes(BioBytes(out.get()), plain, size)) return false;
       if (exchange_cert != nullptr) *exchange_cert = recipient.release();
       return true;
     }

@@ -24,10 +24,10 @@ bool WriteInPieces(BIO* bio, std::string_view bytes) {
   return true;
 }
 
-std::string BioBytes(BIO* bio) {
+std::string_view BioBytes(BIO* bio) {
   char* data = nullptr;
   const long length = BIO_get_mem_data(bio, &data);
-  return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
+  return length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view();
 }
 
 X509Ptr ToX509(std::string_view der) {

@@ -19,8 +19,9 @@ constexpr size_t kOsslPiece = size_t{1} << 20;
 BioPtr MemoryBio(std::string_view bytes);
 // Writes all the bytes into the BIO in pieces; false when it takes no more.
 bool WriteInPieces(BIO* bio, std::string_view bytes);
-// Everything a memory BIO holds.
-std::string BioBytes(BIO* bio);
+// Everything a memory BIO holds, where it lies: valid until the BIO
+// changes or goes.
+std::string_view BioBytes(BIO* bio);
 // The DER encoding of an OpenSSL object through its i2d function; empty
 // when encoding fails.
 template <typename T>
