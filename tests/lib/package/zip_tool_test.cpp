@@ -80,15 +80,6 @@ std::string UnzipPeer(const std::string& archive) {
   return RunCommand("unzip -p " + Quoted(archive) + " 2>/dev/null").output;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    names.push_back(item.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // TMP points at a folder of the test's own.
 class ZipToolTest : public testing::Test {
  protected:
@@ -212,7 +203,7 @@ TEST_F(ZipToolTest, ReadsEveryEntryIntoMemory) {
                 {"packageDescription.xml", "<x/>"}, {kAnsiName, std::string("\0\xFF", 2)}}),
             Pairs(COsAbbreviaTool::ReadArchive(archive)));
   // Nothing is written anywhere.
-  EXPECT_TRUE(Names(tmp_.Path()).empty());
+  EXPECT_TRUE(FolderNames(tmp_.Path()).empty());
 }
 
 TEST_F(ZipToolTest, RefusesNamesThatWouldLandElsewhereOrUnderAnotherName) {
@@ -725,7 +716,7 @@ TEST_F(ZipToolTest, UnzipsTheOneFileOfAnArchiveInMemory) {
   Peer("zeros '" + dir_.File("bomb.zip") + "' " + Hex("x") + " " + std::to_string(5 << 20));
   EXPECT_EQ("Файл [x] в архиве сжат сильнее предела [500] к 1",
             ErrorOf([&] { COsAbbreviaTool::UnzipString(ReadBytes(dir_.File("bomb.zip"))); }));
-  EXPECT_TRUE(Names(tmp_.Path()).empty());
+  EXPECT_TRUE(FolderNames(tmp_.Path()).empty());
 }
 
 }  // namespace

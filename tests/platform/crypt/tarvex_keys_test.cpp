@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -75,17 +73,6 @@ std::vector<Bound> BoundTo(const std::string& container) {
 
 // What the container of the test PKI's `signer` holds when it is whole.
 std::vector<Bound> WholeOf(const std::string& signer) { return {{Pki(signer + ".cer"), true}}; }
-
-// The entries of a folder, none when it is missing.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class TarvexKeysTest : public testing::Test {
  protected:
@@ -187,13 +174,13 @@ TEST_F(TarvexKeysTest, AFailedImportKeepsWhatItFoundAndLeavesNothingOfItsOwn) {
       {"write:/private.pem:ENOSPC", "новый", "Не удалось поместить ключ в контейнер"},
       {"write:/certificate.cer:ENOSPC", "новый", "Не удалось поместить сертификат в контейнер"},
   };
-  const std::vector<std::string> found = Entries(UserKeys());
+  const std::vector<std::string> found = FolderNames(UserKeys());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rules);
     const CommandResult failed = Import(c.name, "signer2", FaultEnvironment(c.rules));
     EXPECT_EQ(1, failed.status);
     EXPECT_TRUE(Says(failed.output, c.said)) << failed.output;
-    EXPECT_EQ(found, Entries(UserKeys()));
+    EXPECT_EQ(found, FolderNames(UserKeys()));
     EXPECT_EQ(WholeOf("signer"), BoundTo("есть"));
     if (c.name == std::string("есть")) continue;
     EXPECT_EQ(0, Import(c.name, "signer2").status);

@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -62,7 +55,7 @@ TEST(ReplaceFileWith, FlushesTheFileBeforeTheRenameAndTheFolderAfterAndKeepsTheM
     TraceSystemCalls("");
     EXPECT_EQ("new", ReadBytes(target));
     EXPECT_EQ(c.mode, ModeOf(target));
-    EXPECT_EQ(std::vector<std::string>{"settings.ini"}, Names(dir.Path()));
+    EXPECT_EQ(std::vector<std::string>{"settings.ini"}, FolderNames(dir.Path()));
   }
 }
 
@@ -76,7 +69,7 @@ TEST(FlushAndReplace, FlushesAFileWrittenBeforeTheRenameAndTheFolderAfter) {
   EXPECT_TRUE(FlushedAroundRename(TracedSystemCalls(), target));
   TraceSystemCalls("");
   EXPECT_EQ("new", ReadBytes(target));
-  EXPECT_EQ(std::vector<std::string>{"package.zip"}, Names(dir.Path()));
+  EXPECT_EQ(std::vector<std::string>{"package.zip"}, FolderNames(dir.Path()));
 }
 
 // A step that fails fails the replace with its system error; up to the
@@ -126,7 +119,7 @@ TEST(ReplaceFileWith, AFailedWriteFlushCloseOrRenameLeavesTheOldFileWhole) {
       EXPECT_EQ(c.error == ERROR_SUCCESS, done);
       EXPECT_EQ(c.error, error);
       EXPECT_EQ(c.replaced ? "new" : "old", ReadBytes(target));
-      EXPECT_EQ(std::vector<std::string>{"settings.ini"}, Names(dir.Path()));
+      EXPECT_EQ(std::vector<std::string>{"settings.ini"}, FolderNames(dir.Path()));
     }
   }
 }
