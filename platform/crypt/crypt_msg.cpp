@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/crypt/crypt_refs.h"
 #include "platform/crypt/detail/cms_message.h"
