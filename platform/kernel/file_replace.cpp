@@ -40,12 +40,6 @@ bool Fail(int error) {
   return FailWithErrno();
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -112,6 +106,12 @@ int Commit(Descriptor& file, const std::string& temporary, const std::string& pa
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool ReplaceFileWith(const std::string& path, std::string_view bytes,
                      const FileReplaceOptions& options) {

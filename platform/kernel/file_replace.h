@@ -35,3 +35,7 @@ bool ReplaceFileWith(const std::string& path, std::string_view bytes,
 // Puts the file `written`, which another writer made and closed, in the
 // place of `path`: flushes it, renames it and flushes the folder.
 bool FlushAndReplace(const std::string& written, const std::string& path);
+
+// The folder holding `path`: "." for a bare name, "/" for a name at the
+// root.
+std::string FolderOf(const std::string& path);

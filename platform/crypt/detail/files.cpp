@@ -13,15 +13,6 @@
 #include "platform/kernel/last_error.h"
 
 namespace crypt_detail {
-namespace {
-
-std::string Parent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
   return ReplaceFileWith(path, data, {mode, {}});
@@ -96,7 +87,7 @@ bool ReadFolder(const std::string& path, std::vector<std::string>* names) {
 }
 
 bool MakeFolder(const std::string& path) {
-  const std::string parent = Parent(path);
+  const std::string parent = FolderOf(path);
   if (parent != path && !EnsureFolder(parent)) return false;
   if (!IsWritableFolder(parent)) {
     // What is there already says so even where nothing could be made.
