@@ -62,7 +62,7 @@ int MakeTemporary(const std::string& prefix, std::string& name) {
       name += kDigits[byte >> 4];
       name += kDigits[byte & 15];
     }
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
